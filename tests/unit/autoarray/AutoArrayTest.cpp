@@ -1,0 +1,64 @@
+#include <tarvic/autoarray/AutoArray.hpp>
+#include <gtest/gtest.h>
+
+using tarvic::autoarray::AutoArray;
+using tarvic::autoarray::AutoArray_memusage;
+using tarvic::autoarray::AutoArray_maxmem;
+
+TEST(AutoArray, CountsBytesAndHandsOver)
+{
+	uint64_t const before = AutoArray_memusage.load();
+	{
+		AutoArray<uint64_t> A(10);
+		EXPECT_EQ(AutoArray_memusage.load(), before + 80);
+		AutoArray<uint64_t> B(A);
+		EXPECT_EQ(A.size(), 0u);
+		EXPECT_EQ(B.size(), 10u);
+		EXPECT_EQ(AutoArray_memusage.load(), before + 80);
+		for (auto v : B)
+			EXPECT_EQ(v, 0u);
+	}
+	EXPECT_EQ(AutoArray_memusage.load(), before);
+}
+
+TEST(AutoArray, BumpGrowth)
+{
+	AutoArray<int> A;
+	A.bump();
+	EXPECT_EQ(A.size(), 1u);
+	A.bump();
+	EXPECT_EQ(A.size(), 2u);
+	A.bump();
+	EXPECT_EQ(A.size(), 4u);
+	A.bump();
+	EXPECT_EQ(A.size(), 8u);
+	AutoArray<int> B(1);
+	B.bump(3, 2);
+	EXPECT_EQ(B.size(), 2u);
+}
+
+TEST(AutoArray, LimitRefusesAndRestoresCounter)
+{
+	uint64_t const oldmax = AutoArray_maxmem.load();
+	AutoArray_maxmem = AutoArray_memusage.load() + 100;
+	uint64_t const before = AutoArray_memusage.load();
+	EXPECT_THROW((AutoArray<uint64_t>(100)), tarvic::exception::TarvicException);
+	EXPECT_EQ(AutoArray_memusage.load(), before);
+	AutoArray_maxmem = oldmax;
+}
+
+TEST(AutoArray, AtChecksBoundsAndResizeKeepsPrefix)
+{
+	AutoArray<int, tarvic::autoarray::alloc_type_c> A(4);
+	for (int i = 0; i < 4; ++i)
+		A[i] = i + 1;
+	EXPECT_THROW(A.at(4), tarvic::exception::TarvicException);
+	A.resize(2);
+	EXPECT_EQ(A.size(), 2u);
+	EXPECT_EQ(A[0], 1);
+	EXPECT_EQ(A[1], 2);
+	uint64_t cnt = 2;
+	A.push(cnt, 9);
+	EXPECT_EQ(cnt, 3u);
+	EXPECT_EQ(A[2], 9);
+}
