@@ -201,35 +201,45 @@ namespace tarvic
 				n = 0;
 			}
 
+			// Accounts the new size first, so that a refused or failed growth leaves both the
+			// array and the counters as they were.
 			void resize(uint64_t const rn)
 			{
-				if constexpr (atype == alloc_type_cxx)
+				increaseTotalAllocation(byteSize(rn));
+				try
 				{
-					N * na = allocate(rn);
-					uint64_t const tocopy = std::min(n, rn);
-					for (uint64_t i = 0; i < tocopy; ++i)
-						na[i] = std::move(array[i]);
-					deallocate(array);
-					array = na;
-				}
-				else
-				{
-					if (rn == 0)
+					if constexpr (atype == alloc_type_cxx)
 					{
-						std::free(array);
-						array = nullptr;
+						N * na = allocate(rn);
+						uint64_t const tocopy = std::min(n, rn);
+						for (uint64_t i = 0; i < tocopy; ++i)
+							na[i] = std::move(array[i]);
+						deallocate(array);
+						array = na;
 					}
 					else
 					{
-						void * p = std::realloc(array, byteSize(rn));
-						if (!p)
-							throw std::bad_alloc();
-						array = static_cast<N *>(p);
+						if (rn == 0)
+						{
+							std::free(array);
+							array = nullptr;
+						}
+						else
+						{
+							void * p = std::realloc(array, byteSize(rn));
+							if (!p)
+								throw std::bad_alloc();
+							array = static_cast<N *>(p);
+						}
 					}
+				}
+				catch (...)
+				{
+					decreaseTotalAllocation(byteSize(rn));
+					throw;
 				}
 				decreaseTotalAllocation(byteSize(n));
 				n = rn;
-				increaseTotalAllocation(byteSize(n));
 			}
 
 			void bump(uint64_t const c = getDefaultBumpC(), uint64_t const d = getDefaultBumpD())

@@ -62,3 +62,17 @@ TEST(AutoArray, AtChecksBoundsAndResizeKeepsPrefix)
 	EXPECT_EQ(cnt, 3u);
 	EXPECT_EQ(A[2], 9);
 }
+
+TEST(AutoArray, RefusedGrowthLeavesArrayAndCounters)
+{
+	AutoArray<uint32_t> A(4);
+	A[3] = 7;
+	uint64_t const oldmax = AutoArray_maxmem.load();
+	uint64_t const before = AutoArray_memusage.load();
+	AutoArray_maxmem = before + 8;
+	EXPECT_THROW(A.resize(1000), tarvic::exception::TarvicException);
+	AutoArray_maxmem = oldmax;
+	EXPECT_EQ(AutoArray_memusage.load(), before);
+	EXPECT_EQ(A.size(), 4u);
+	EXPECT_EQ(A[3], 7u);
+}
