@@ -128,7 +128,9 @@ TEST(TopologicalSorting, RandomGraphsAgreeWithBruteForce)
 		bool const cyclic = bruteHasCycle(G, root);
 		ASSERT_EQ(R.first, !cyclic) << run;
 		if (dag)
+		{
 			EXPECT_TRUE(R.first);
+		}
 		if (!R.first)
 		{
 			EXPECT_TRUE(R.second.empty());
@@ -148,9 +150,10 @@ TEST(TopologicalSorting, RandomGraphsAgreeWithBruteForce)
 		for (uint64_t v : reach)
 		{
 			auto const it = G.find(v);
-			if (it != G.end())
-				for (uint64_t t : it->second)
-					EXPECT_LT(R.second.at(v), R.second.at(t));
+			if (it == G.end())
+				continue;
+			for (uint64_t t : it->second)
+				EXPECT_LT(R.second.at(v), R.second.at(t));
 		}
 	}
 }
