@@ -108,6 +108,8 @@ void tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::flush(bool con
 		}
 		SOS.flush();
 	}
+	// the run is complete on disk after each flush, so write errors show at once
+	COS.flush();
 	if (!COS)
 	{
 		tarvic::exception::TarvicException se;
