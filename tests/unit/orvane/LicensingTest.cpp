@@ -76,6 +76,8 @@ TEST(KeyValueProgram, DispatchesVersionHelpToolAndErrors)
 			EXPECT_EQ(err.rfind(Licensing::license(), 0), 0u);
 		}
 		if (!c.toolRuns)
+		{
 			EXPECT_EQ(err.find("Key=Value pairs:") != std::string::npos, std::string(c.args[1]) == "-h") << c.args[1];
+		}
 	}
 }
