@@ -25,6 +25,11 @@ TEST(URLObject, SplitsProtocolParametersAndRest)
 		{"fiLe:x", "", "", "fiLe:x"},
 		{"plain.bam", "", "", "plain.bam"},
 		{"abc[unclosed:x", "", "", "abc[unclosed:x"},
+		{"abc[a]b:x", "", "", "abc[a]b:x"},
+		{"file[]:x", "file", "", "x"},
+		{"file:", "file", "", ""},
+		{":x", "", "", ":x"},
+		{"file:a\nb", "", "", "file:a\nb"},
 	};
 	for (auto const & c : cases)
 	{
