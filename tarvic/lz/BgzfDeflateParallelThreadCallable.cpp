@@ -1,41 +1,8 @@
 #include <tarvic/lz/BgzfDeflateParallelThreadCallable.hpp>
 #include <tarvic/parallel/ParallelAssert.hpp>
 #include <tarvic/parallel/ScopeStdMutex.hpp>
+#include <tarvic/util/UTF8.hpp>
 #include <stdexcept>
-
-namespace
-{
-	// the UTF-8 bit pattern of RFC 2279 for a value below 2^31
-	void putUTF8(std::ostream & out, uint32_t const x)
-	{
-		char b[6];
-		unsigned int n;
-		if (x < (1u << 7))
-		{
-			out.put(static_cast<char>(x));
-			return;
-		}
-		else if (x < (1u << 11))
-			n = 2;
-		else if (x < (1u << 16))
-			n = 3;
-		else if (x < (1u << 21))
-			n = 4;
-		else if (x < (1u << 26))
-			n = 5;
-		else
-			n = 6;
-		uint32_t v = x;
-		for (unsigned int i = n - 1; i > 0; --i)
-		{
-			b[i] = static_cast<char>(0x80 | (v & 0x3f));
-			v >>= 6;
-		}
-		unsigned int const leadones = 0xff00u >> n;
-		b[0] = static_cast<char>((leadones & 0xff) | v);
-		out.write(b, n);
-	}
-}
 
 void tarvic::lz::BgzfDeflateParallelThreadCallable::compressBuffer(uint64_t const objectid)
 {
@@ -79,12 +46,12 @@ void tarvic::lz::BgzfDeflateParallelThreadCallable::writeBuffer(uint64_t const o
 		if (deflatecontext.deflateindexstr && (FI.blocks == 1 || FI.blocks == 2))
 		{
 			std::ostream & idx = *deflatecontext.deflateindexstr;
-			putUTF8(idx, FI.block_a_u);
-			putUTF8(idx, FI.block_a_c);
+			tarvic::util::UTF8::encodeUTF8(FI.block_a_u, idx);
+			tarvic::util::UTF8::encodeUTF8(FI.block_a_c, idx);
 			if (FI.blocks == 2)
 			{
-				putUTF8(idx, FI.block_b_u);
-				putUTF8(idx, FI.block_b_c);
+				tarvic::util::UTF8::encodeUTF8(FI.block_b_u, idx);
+				tarvic::util::UTF8::encodeUTF8(FI.block_b_c, idx);
 			}
 			if (!idx)
 			{

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <tarvic/lz/BgzfDeflateParallel.hpp>
+#include <tarvic/lz/BgzfDeflateOutputCallbackMD5.hpp>
 #include <tarvic/lz/BgzfInflateStream.hpp>
 #include <tarvic/parallel/StdSemaphore.hpp>
 #include "LzTestSupport.hpp"
@@ -355,5 +356,28 @@ TEST(BgzfDeflateParallel, AcceptedByBgzip)
 		EXPECT_EQ(lztest::run("bgzip -t '" + gz + "'"), 0);
 		EXPECT_EQ(lztest::run("bgzip -dc '" + gz + "' > '" + gz + ".raw'"), 0);
 		EXPECT_EQ(lztest::readFile(gz + ".raw"), data);
+	}
+}
+
+TEST(BgzfDeflateParallel, MD5CallbackEqualsMd5sumOfTheFile)
+{
+	if (!lztest::haveTool("md5sum"))
+		GTEST_SKIP() << "md5sum not installed";
+	lztest::TempDir dir;
+	std::string const data = lztest::textBytes(9 * 65536 + 5, 8);
+	for (uint64_t threads : {1, 2, 4, 8})
+	{
+		std::ostringstream out;
+		BgzfDeflateOutputCallbackMD5 md5;
+		{
+			BgzfDeflateParallel W(out, threads, 4 * threads, 6);
+			W.registerBlockOutputCallback(&md5);
+			writeInPieces(W, data);
+			W.flush();
+		}
+		std::string const gz = dir.file("m" + std::to_string(threads) + ".gz");
+		lztest::writeFile(gz, out.str());
+		ASSERT_EQ(lztest::run("md5sum '" + gz + "' | cut -c1-32 > '" + gz + ".md5'"), 0);
+		EXPECT_EQ(md5.getDigest() + "\n", lztest::readFile(gz + ".md5")) << threads << " threads";
 	}
 }
