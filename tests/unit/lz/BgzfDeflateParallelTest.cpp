@@ -245,8 +245,8 @@ TEST(BgzfDeflateParallel, FirstErrorInFileOrderWins)
 		cb.failOn = c.callbackFails;
 		BgzfDeflateParallel W(out, 4, 16, 6);
 		W.registerBlockOutputCallback(&cb);
-		W.write(data.data(), data.size());
-		EXPECT_EQ(errorOf([&] { W.flush(); }), c.expected);
+		// a hand-over in write() may already see the error; otherwise flush() throws it
+		EXPECT_EQ(errorOf([&] { W.write(data.data(), data.size()); W.flush(); }), c.expected);
 		// flush keeps throwing while the error is kept
 		EXPECT_EQ(errorOf([&] { W.flush(); }), c.expected);
 	}
