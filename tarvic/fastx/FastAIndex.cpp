@@ -1,8 +1,8 @@
 #include <tarvic/fastx/FastAIndex.hpp>
+#include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
 #include <cctype>
-#include <fstream>
 #include <limits>
 
 namespace
@@ -64,9 +64,7 @@ tarvic::fastx::FastAIndex::FastAIndex(std::istream & in)
 
 tarvic::fastx::FastAIndex::unique_ptr_type tarvic::fastx::FastAIndex::load(std::string const & fileName)
 {
-	std::ifstream in(fileName, std::ios::binary);
-	if (!in.is_open())
-		throwMessage("FastAIndex::load: failed to open file " + fileName);
+	tarvic::aio::InputStreamInstance in(fileName);
 	return unique_ptr_type(new FastAIndex(in));
 }
 

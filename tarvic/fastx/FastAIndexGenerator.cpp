@@ -2,7 +2,16 @@
 #include <tarvic/fastx/FastAIndex.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
+#include <tarvic/aio/InputStreamInstance.hpp>
+#include <tarvic/aio/OutputStreamFactoryContainer.hpp>
+#include <tarvic/aio/OutputStreamInstance.hpp>
+#include <tarvic/util/ArgInfo.hpp>
+#include <tarvic/util/GetFileSize.hpp>
+#include <tarvic/util/TempFileRemovalContainer.hpp>
+
 #include <cctype>
+#include <iostream>
+#include <memory>
 
 namespace
 {
@@ -100,4 +109,55 @@ void tarvic::fastx::FastAIndexGenerator::writeIndex(std::istream & fasta, std::o
 
 	if (S.shortName.size())
 		S.write(index, longNames);
+}
+
+bool tarvic::fastx::FastAIndexGenerator::needRun(std::string const & fastaName, std::string const & indexName, std::string const & longNameFile)
+{
+	using tarvic::util::GetFileSize;
+	if (!GetFileSize::fileExists(indexName) || GetFileSize::isOlder(indexName, fastaName))
+		return true;
+	if (longNameFile.size() && (!GetFileSize::fileExists(longNameFile) || GetFileSize::isOlder(longNameFile, fastaName)))
+		return true;
+	return false;
+}
+
+void tarvic::fastx::FastAIndexGenerator::generate(
+	std::string const & fastaName, std::string const & indexName, int const verbose,
+	std::string const & longNameFile, std::string const & tempName)
+{
+	if (!needRun(fastaName, indexName, longNameFile))
+		return;
+
+	if (verbose > 0)
+		std::cerr << "[V] generating " << indexName << "...";
+
+	std::string const base = tempName.size() ? tempName : tarvic::util::ArgInfo::getDefaultTmpFileName(indexName);
+	std::string const indexTemp = base + ".faitmp";
+	std::string const longTemp = base + ".longnametmp";
+	tarvic::util::TempFileRemovalContainer::addTempFile(indexTemp);
+	tarvic::util::TempFileRemovalContainer::addTempFile(longTemp);
+
+	{
+		tarvic::aio::InputStreamInstance in(fastaName);
+		std::unique_ptr<tarvic::aio::OutputStreamInstance> indexOut(new tarvic::aio::OutputStreamInstance(indexTemp));
+		std::unique_ptr<tarvic::aio::OutputStreamInstance> longOut;
+		if (longNameFile.size())
+			longOut.reset(new tarvic::aio::OutputStreamInstance(longTemp));
+
+		writeIndex(in, *indexOut, longOut.get());
+
+		// Both files must be complete before either replaces an older one.
+		indexOut->flush();
+		if (longOut)
+			longOut->flush();
+		if (!*indexOut || (longOut && !*longOut))
+			throwMessage("[E] FastAIndexGenerator::generate: unable to write output");
+	}
+
+	tarvic::aio::OutputStreamFactoryContainer::rename(indexTemp, indexName);
+	if (longNameFile.size())
+		tarvic::aio::OutputStreamFactoryContainer::rename(longTemp, longNameFile);
+
+	if (verbose > 0)
+		std::cerr << "done." << std::endl;
 }

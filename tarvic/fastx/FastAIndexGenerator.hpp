@@ -34,6 +34,15 @@ namespace tarvic
 		struct FastAIndexGenerator
 		{
 			static void writeIndex(std::istream & fasta, std::ostream & index, std::ostream * longNames);
+
+			// True when the index is missing or older than the FASTA file, or when a long-name
+			// file is asked for (non-empty name) and it is missing or older than the FASTA file.
+			static bool needRun(std::string const & fastaName, std::string const & indexName, std::string const & longNameFile = std::string());
+
+			// Writes the index (and the long-name file when named) when needRun says so; does
+			// nothing otherwise. With verbose above 0 reports on standard error.
+			static void generate(std::string const & fastaName, std::string const & indexName, int const verbose = 0,
+				std::string const & longNameFile = std::string(), std::string const & tempName = std::string());
 		};
 	}
 }

@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -284,4 +286,80 @@ TEST(FastAIndex, EqualsSamtoolsOnRandomFasta)
 			EXPECT_EQ(sequenceOf(I, fa.str(), s), bases);
 		}
 	}
+}
+
+namespace
+{
+	// Sets the modification time of a file to the given number of seconds since the epoch.
+	void setTime(std::string const & name, time_t const t)
+	{
+		struct timespec ts[2];
+		ts[0].tv_sec = ts[1].tv_sec = t;
+		ts[0].tv_nsec = ts[1].tv_nsec = 0;
+		ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), ts, 0), 0);
+	}
+}
+
+TEST(FastAIndex, GenerateFilesOnlyWhenNeeded)
+{
+	TempDir D;
+	ASSERT_FALSE(D.path.empty());
+	std::string const fa = D.path + "/ref.fa", fai = fa + ".fai", lon = fa + ".fai.longnames";
+	std::string const fasta = ">chr1 first one\nACGTACGT\nACG\n>chr2\nTTTT\n";
+	writeFile(fa, fasta);
+
+	EXPECT_TRUE(FastAIndexGenerator::needRun(fa, fai));
+	testing::internal::CaptureStderr();
+	FastAIndexGenerator::generate(fa, fai, 1, lon, D.path + "/tmp");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "[V] generating " + fai + "...done.\n");
+	EXPECT_EQ(readAll(fai), "chr1\t11\t16\t8\t9\nchr2\t4\t35\t4\t5\n");
+	EXPECT_EQ(readAll(lon), "chr1 first one\nchr2\n");
+	// the temporary files are gone after the rename
+	EXPECT_NE(access((D.path + "/tmp.faitmp").c_str(), F_OK), 0);
+	EXPECT_NE(access((D.path + "/tmp.longnametmp").c_str(), F_OK), 0);
+
+	FastAIndex::unique_ptr_type const I = FastAIndex::load(fai);
+	ASSERT_EQ(I->size(), 2u);
+	EXPECT_EQ((*I)[1], FastAIndexEntry("chr2", 4, 35, 4, 5));
+	EXPECT_THROW(FastAIndex::load(D.path + "/missing.fai"), tarvic::exception::TarvicException);
+
+	// files not older than the FASTA: nothing is written, not even the verbose line
+	setTime(fa, 1000000);
+	setTime(fai, 1000000);
+	setTime(lon, 1000000);
+	EXPECT_FALSE(FastAIndexGenerator::needRun(fa, fai, lon));
+	writeFile(fai, "stale\n");
+	setTime(fai, 1000000);
+	testing::internal::CaptureStderr();
+	FastAIndexGenerator::generate(fa, fai, 1, lon, D.path + "/tmp");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(readAll(fai), "stale\n");
+
+	// an older index, or a missing or older long-name file, needs a run
+	setTime(fai, 999999);
+	EXPECT_TRUE(FastAIndexGenerator::needRun(fa, fai));
+	setTime(fai, 1000000);
+	setTime(lon, 999999);
+	EXPECT_FALSE(FastAIndexGenerator::needRun(fa, fai));
+	EXPECT_TRUE(FastAIndexGenerator::needRun(fa, fai, lon));
+	std::remove(lon.c_str());
+	EXPECT_TRUE(FastAIndexGenerator::needRun(fa, fai, lon));
+	FastAIndexGenerator::generate(fa, fai, 0, lon, D.path + "/tmp");
+	EXPECT_EQ(readAll(fai), "chr1\t11\t16\t8\t9\nchr2\t4\t35\t4\t5\n");
+	EXPECT_EQ(readAll(lon), "chr1 first one\nchr2\n");
+
+	// without a long-name file only the index is written; the default temporary name is used
+	std::string const fai2 = D.path + "/other.fai";
+	FastAIndexGenerator::generate(fa, fai2);
+	EXPECT_EQ(readAll(fai2), readAll(fai));
+
+	// an irregular FASTA leaves the existing index alone
+	std::string const bad = D.path + "/bad.fa";
+	writeFile(bad, ">a\nACGT\nAC\nACGT\n");
+	writeFile(bad + ".fai", "old\n");
+	setTime(bad + ".fai", 1000);
+	EXPECT_THROW(FastAIndexGenerator::generate(bad, bad + ".fai", 0, "", D.path + "/badtmp"), tarvic::exception::TarvicException);
+	EXPECT_EQ(readAll(bad + ".fai"), "old\n");
+
+	EXPECT_THROW(FastAIndexGenerator::generate(D.path + "/nosuch.fa", D.path + "/nosuch.fa.fai"), tarvic::exception::TarvicException);
 }
