@@ -46,7 +46,7 @@ namespace tarvic
 			typedef BlockNodeAllocator<leaf_type> leaf_allocator_type;
 
 			static uint32_t const leafflag = 0x80000000u;
-			static uint64_t const leafbits = 64ull * w;
+			static constexpr uint64_t leafbits = 64ull * w;
 			static unsigned int const fanout = 2 * k;
 			// 2^31 node ids of 2^9 bits each bound the depth far below this
 			static unsigned int const maxdepth = 64;
