@@ -1,0 +1,47 @@
+/*
+ * StdSemaphore: a counting semaphore, 0 at construction.
+ *
+ * post() adds one count and wakes one waiter. wait() blocks until a count is available and
+ * takes it. trywait() takes a count if one is available (true) and never blocks. timedWait()
+ * is wait() bounded by getTimedWaitMicroseconds(): true when a count was taken, false on
+ * timeout. The bound only decides how late a blocked taker that tests some other condition
+ * after each wait (a terminated heap, a pool in panic mode) notices it. wakeAll() ends every
+ * timedWait() that is waiting at that moment (they return false unless a count was there), so
+ * such a condition can be noticed at once; it adds no count and does not affect wait().
+ */
+#ifndef TARVIC_PARALLEL_STDSEMAPHORE_HPP
+#define TARVIC_PARALLEL_STDSEMAPHORE_HPP
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace tarvic
+{
+	namespace parallel
+	{
+		struct StdSemaphore
+		{
+			private:
+			std::mutex mutex;
+			std::condition_variable cond;
+			uint64_t count;
+			uint64_t generation;
+
+			public:
+			StdSemaphore() : count(0), generation(0) {}
+			StdSemaphore(StdSemaphore const &) = delete;
+			StdSemaphore & operator=(StdSemaphore const &) = delete;
+
+			// length of the bounded wait of timedWait()
+			static uint64_t getTimedWaitMicroseconds();
+
+			void post();
+			void wait();
+			bool trywait();
+			bool timedWait();
+			void wakeAll();
+		};
+	}
+}
+#endif

@@ -1,0 +1,214 @@
+/*
+ * SerialisingBuffer: the sort buffer of the external sort. Records are held only as their
+ * serialised bytes in one fixed byte area; flush() sorts them and writes them as one block.
+ *
+ * Layout: records grow upwards from the start of the buffer, each the UTF-8 integer code of
+ * its length L followed by its L bytes; one 8-byte pointer per record grows downwards from
+ * the end. A record needs L + length of the code + 8 bytes.
+ *
+ * put(v) returns what a flush forced by the record returned, or (0, bytes written so far).
+ * A record that does not fit an empty buffer doubles the buffer until it does.
+ * flush() sorts the records by the comparator (on `sortthreads` threads with the in-place
+ * parallel sort when more than one), writes their bytes in order to the output stream and
+ * returns (records written, offset of the block). Stream errors throw a TarvicException.
+ * The buffer size must allow at least one record (16 bytes or more), otherwise the
+ * constructor throws.
+ *
+ * T needs default construction, serialise(std::ostream &) and deserialise(std::istream &);
+ * the comparator is a strict weak order on T (thread safe when sortthreads > 1).
+ */
+#ifndef TARVIC_AIO_SERIALISINGBUFFER_HPP
+#define TARVIC_AIO_SERIALISINGBUFFER_HPP
+
+#include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/sorting/InPlaceParallelSort.hpp>
+#include <tarvic/sorting/SortIo.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <utility>
+
+namespace tarvic
+{
+	namespace aio
+	{
+		template<typename data_type, typename order_type = std::less<data_type> >
+		struct SerialisingBuffer
+		{
+			typedef SerialisingBuffer<data_type, order_type> this_type;
+
+			// Orders two pointers into the byte area by the records they point to.
+			struct Comparator
+			{
+				order_type * order;
+
+				Comparator(order_type * rorder = nullptr) : order(rorder) {}
+
+				// Two reusable read streams and values per thread: a comparison allocates
+				// nothing beyond what deserialising the record type itself needs.
+				struct Scratch
+				{
+					tarvic::sorting::SortIo::RangeStream ina;
+					tarvic::sorting::SortIo::RangeStream inb;
+				};
+
+				static void load(tarvic::sorting::SortIo::RangeStream & in, uint8_t const * p, data_type & v)
+				{
+					uint64_t const l = tarvic::sorting::SortIo::decodeUTF8(p);
+					in.setRange(p, p + l);
+					v.deserialise(in);
+					if (!in || in.remaining())
+					{
+						std::cerr << "[E] SerialisingBuffer: record does not read back from its own bytes" << std::endl;
+						std::abort();
+					}
+				}
+
+				bool operator()(uint8_t const * a, uint8_t const * b) const
+				{
+					thread_local Scratch S;
+					data_type da, db;
+					load(S.ina, a, da);
+					load(S.inb, b, db);
+					return (*order)(da, db);
+				}
+			};
+
+			struct PointerSink
+			{
+				uint8_t * p;
+				void put(uint8_t const c) { *(p++) = c; }
+			};
+
+			std::ostream & out;
+			tarvic::autoarray::AutoArray<uint64_t> B;
+			order_type & order;
+			uint8_t ** pa;
+			uint8_t ** pc;
+			uint8_t * ca;
+			uint8_t * cc;
+			uint64_t bytesWritten;
+			uint64_t sortthreads;
+			Comparator comparator;
+			tarvic::sorting::SortIo::CountStream counter;
+			tarvic::sorting::SortIo::RangeOutStream rangeout;
+
+			static uint64_t checkSize(uint64_t const bufsize)
+			{
+				// the smallest record (empty serialised form) needs 1 + 8 bytes
+				if (bufsize < 16)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] SerialisingBuffer: buffer size " << bufsize << " cannot hold a single record (at least 16 bytes are needed)" << std::endl;
+					se.finish();
+					throw se;
+				}
+				return (bufsize + 7) / 8;
+			}
+
+			void setupAreas()
+			{
+				pa = reinterpret_cast<uint8_t **>(B.begin() + B.size());
+				pc = pa;
+				ca = reinterpret_cast<uint8_t *>(B.begin());
+				cc = ca;
+			}
+
+			SerialisingBuffer(std::ostream & rout, uint64_t const bufsize, order_type & rorder, uint64_t const rsortthreads = 1)
+			: out(rout), B(checkSize(bufsize), false), order(rorder), pa(nullptr), pc(nullptr), ca(nullptr), cc(nullptr),
+			  bytesWritten(0), sortthreads(rsortthreads), comparator(&order)
+			{
+				setupAreas();
+			}
+
+			uint64_t getFreeSpace() const
+			{
+				return reinterpret_cast<uint8_t const *>(pc) - cc;
+			}
+
+			uint64_t getNumRecords() const
+			{
+				return pa - pc;
+			}
+
+			std::pair<uint64_t, uint64_t> put(data_type const & v)
+			{
+				counter.reset();
+				v.serialise(counter);
+				uint64_t const l = counter.getCount();
+				uint64_t const need = l + tarvic::sorting::SortIo::lengthUTF8(l) + sizeof(uint8_t *);
+
+				std::pair<uint64_t, uint64_t> R(0, bytesWritten);
+				if (getFreeSpace() < need)
+				{
+					R = flush();
+					if (getFreeSpace() < need)
+					{
+						// the buffer is empty now: grow it without copying until the record fits
+						uint64_t n = B.size();
+						while (n * sizeof(uint64_t) < need)
+							n *= 2;
+						tarvic::autoarray::AutoArray<uint64_t> NB(n, false);
+						B.release();
+						B = NB;
+						setupAreas();
+					}
+				}
+
+				uint8_t * const start = cc;
+				PointerSink sink{cc};
+				tarvic::sorting::SortIo::encodeUTF8(l, sink);
+				cc = sink.p;
+				rangeout.setRange(cc, cc + l);
+				v.serialise(rangeout);
+				rangeout.flush();
+				if (!rangeout || rangeout.written() != l)
+				{
+					std::cerr << "[E] SerialisingBuffer: record does not serialise to its counted length" << std::endl;
+					std::abort();
+				}
+				cc += l;
+				*(--pc) = start;
+				return R;
+			}
+
+			std::pair<uint64_t, uint64_t> flush()
+			{
+				uint64_t const n = getNumRecords();
+				uint64_t const offset = bytesWritten;
+
+				if (n)
+				{
+					if (sortthreads > 1)
+						tarvic::sorting::InPlaceParallelSort::inplacesort2(pc, pa, sortthreads, comparator);
+					else
+						std::sort(pc, pa, comparator);
+
+					for (uint8_t ** p = pc; p != pa; ++p)
+					{
+						uint8_t const * q = *p;
+						uint64_t const l = tarvic::sorting::SortIo::decodeUTF8(q);
+						// serialising a value gives the bytes it was read from, so the bytes
+						// are copied as they stand
+						out.write(reinterpret_cast<char const *>(q), l);
+						bytesWritten += l;
+					}
+					if (!out)
+					{
+						tarvic::exception::TarvicException se;
+						se.getStream() << "[E] SerialisingBuffer::flush: failed to write sorted block" << std::endl;
+						se.finish();
+						throw se;
+					}
+				}
+
+				setupAreas();
+				return std::pair<uint64_t, uint64_t>(n, offset);
+			}
+		};
+	}
+}
+#endif

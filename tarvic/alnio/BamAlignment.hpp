@@ -1,0 +1,271 @@
+/*
+ * BamAlignment: one encoded BAM record in an owned byte array.
+ *
+ * data holds the record (the BAM alignment record without its block_size word), recordLength
+ * the number of valid bytes; the array may be larger. Every accessor reads the bytes in place
+ * (BamAlignmentDecoderBase) and trusts the record's internal lengths, so records from outside
+ * are checked with valid()/checkAlignment() first; the readers do this.
+ *
+ * There is no implicit copy: take one with sclone() or copyFrom(); hand records over with swap()
+ * or move assignment (the source is left without storage then).
+ *
+ * Errors are TarvicExceptions: checkAlignment() "Invalid alignment: ...", the reading
+ * constructor "Failed to read block of size ...", aux walks on an unknown type
+ * (BamAlignmentDecoderBase::getAuxLength), AutoArray allocation failures.
+ */
+#ifndef TARVIC_ALNIO_BAMALIGNMENT_HPP
+#define TARVIC_ALNIO_BAMALIGNMENT_HPP
+
+#include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
+#include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
+#include <tarvic/alnio/BamAlignmentReg2Bin.hpp>
+#include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/fastx/EntityBuffer.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct BamAlignment
+		{
+			typedef BamAlignment this_type;
+			typedef std::unique_ptr<this_type> unique_ptr_type;
+			typedef std::shared_ptr<this_type> shared_ptr_type;
+			typedef tarvic::autoarray::AutoArray<uint8_t> D_array_type;
+			typedef BamAlignmentDecoderBase::cigar_operation cigar_operation;
+			typedef tarvic::fastx::EntityBuffer<uint8_t> buffer_type;
+
+			D_array_type data;
+			uint64_t recordLength;
+
+			BamAlignment() : data(), recordLength(0) {}
+			BamAlignment(this_type const &) = delete;
+			this_type & operator=(this_type const &) = delete;
+			BamAlignment(this_type && o) noexcept : data(o.data), recordLength(o.recordLength) { o.recordLength = 0; }
+			this_type & operator=(this_type && o) noexcept
+			{
+				if (this != &o)
+				{
+					data = o.data;
+					recordLength = o.recordLength;
+					o.recordLength = 0;
+				}
+				return *this;
+			}
+
+			/*
+			 * Reads n bytes from in (get/read/gcount) into A, sizing A to exactly n bytes. Large
+			 * sizes are grown as the bytes arrive, so a damaged length field cannot make us
+			 * allocate far more than the input holds. Returns the number of bytes read.
+			 */
+			template<typename stream_type>
+			static uint64_t readSized(stream_type & in, D_array_type & A, uint64_t const n, bool const exact)
+			{
+				uint64_t constexpr direct = 64ull * 1024 * 1024;
+				if (n <= direct)
+				{
+					if (exact ? (A.size() != n) : (A.size() < n))
+						A = D_array_type(n, false);
+					in.read(reinterpret_cast<char *>(A.begin()), n);
+					return in.gcount();
+				}
+				uint64_t got = 0;
+				while (got < n)
+				{
+					uint64_t const want = std::min(n - got, std::max(direct, got));
+					if (A.size() < got + want)
+						A.resize(got + want);
+					in.read(reinterpret_cast<char *>(A.begin() + got), want);
+					uint64_t const r = in.gcount();
+					got += r;
+					if (r != want)
+						break;
+				}
+				if (exact && got == n && A.size() != n)
+					A.resize(n);
+				return got;
+			}
+
+			// reads one stored record (4-byte length, record bytes) and checks it
+			template<typename stream_type>
+				requires (!std::is_same_v<std::remove_cvref_t<stream_type>, BamAlignment>)
+			explicit BamAlignment(stream_type & in) : data(), recordLength(0)
+			{
+				uint64_t const n = DecoderBase::getLEInteger(in, 4);
+				uint64_t const got = readSized(in, data, n, true);
+				if (got != n)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "Failed to read block of size " << n << std::endl;
+					se.finish();
+					throw se;
+				}
+				recordLength = n;
+				checkAlignment();
+			}
+
+			void swap(this_type & o)
+			{
+				data.swap(o.data);
+				std::swap(recordLength, o.recordLength);
+			}
+
+			shared_ptr_type sclone() const
+			{
+				shared_ptr_type p(new this_type);
+				p->data = data.clone();
+				p->recordLength = recordLength;
+				return p;
+			}
+
+			void copyFrom(this_type const & o)
+			{
+				if (data.size() < o.recordLength)
+					data = D_array_type(o.recordLength, false);
+				recordLength = o.recordLength;
+				std::copy(o.data.begin(), o.data.begin() + o.recordLength, data.begin());
+			}
+
+			// the record as a BAM block: 4-byte little-endian length, then the bytes
+			template<typename put_type>
+			void serialise(put_type & out) const
+			{
+				EncoderBase::putLE<put_type, uint32_t>(out, static_cast<uint32_t>(recordLength));
+				if constexpr (requires { out.write(static_cast<char const *>(nullptr), static_cast<std::streamsize>(0)); })
+					out.write(reinterpret_cast<char const *>(data.begin()), recordLength);
+				else
+					for (uint64_t i = 0; i < recordLength; ++i)
+						out.put(data[i]);
+			}
+
+			/* fixed fields */
+			uint8_t const * D() const { return data.begin(); }
+			int32_t getRefID() const { return BamAlignmentDecoderBase::getRefID(D()); }
+			int32_t getRefIDChecked() const { return BamAlignmentDecoderBase::getRefIDChecked(D()); }
+			int32_t getPos() const { return BamAlignmentDecoderBase::getPos(D()); }
+			int32_t getNextRefID() const { return BamAlignmentDecoderBase::getNextRefID(D()); }
+			int32_t getNextRefIDChecked() const { return BamAlignmentDecoderBase::getNextRefIDChecked(D()); }
+			int32_t getNextPos() const { return BamAlignmentDecoderBase::getNextPos(D()); }
+			int32_t getTlen() const { return BamAlignmentDecoderBase::getTlen(D()); }
+			static int32_t getLseq(uint8_t const * D) { return BamAlignmentDecoderBase::getLseq(D); }
+			int32_t getLseq() const { return BamAlignmentDecoderBase::getLseq(D()); }
+			uint32_t getMapQ() const { return BamAlignmentDecoderBase::getMapQ(D()); }
+			uint32_t getBin() const { return BamAlignmentDecoderBase::getBin(D()); }
+			uint32_t getLReadName() const { return BamAlignmentDecoderBase::getLReadName(D()); }
+			uint32_t getFlags() const { return BamAlignmentDecoderBase::getFlags(D()); }
+			uint32_t getNCigar() const { return BamAlignmentDecoderBase::getNCigar(D()); }
+			char const * getName() const { return BamAlignmentDecoderBase::getReadName(D()); }
+
+			uint64_t getNumPreCigarBytes() const { return BamAlignmentDecoderBase::getNumPreCigarBytes(D()); }
+			uint64_t getNumCigarBytes() const { return BamAlignmentDecoderBase::getNumCigarBytes(D()); }
+			uint64_t getNumPostCigarBytes() const { return recordLength - getNumPreCigarBytes() - getNumCigarBytes(); }
+			uint64_t getNumPreSeqBytes() const { return BamAlignmentDecoderBase::getNumPreSeqBytes(D()); }
+			uint64_t getNumSeqBytes() const { return BamAlignmentDecoderBase::getNumSeqBytes(D()); }
+			uint64_t getNumPostSeqBytes() const { return recordLength - getNumPreSeqBytes() - getNumSeqBytes(); }
+
+			std::string getCigarString() const { return BamAlignmentDecoderBase::getCigarString(D()); }
+			template<typename array_type>
+			uint64_t getCigarOperations(array_type & A) const { return BamAlignmentDecoderBase::getCigarOperations(D(), A); }
+
+			/* flags */
+			bool isPaired() const { return BamAlignmentDecoderBase::isPaired(getFlags()); }
+			bool isProper() const { return BamAlignmentDecoderBase::isProper(getFlags()); }
+			bool isUnmap() const { return BamAlignmentDecoderBase::isUnmap(getFlags()); }
+			bool isMapped() const { return !isUnmap(); }
+			bool isMateUnmap() const { return BamAlignmentDecoderBase::isMateUnmap(getFlags()); }
+			bool isReverse() const { return BamAlignmentDecoderBase::isReverse(getFlags()); }
+			bool isMateReverse() const { return BamAlignmentDecoderBase::isMateReverse(getFlags()); }
+			bool isRead1() const { return BamAlignmentDecoderBase::isRead1(getFlags()); }
+			bool isRead2() const { return BamAlignmentDecoderBase::isRead2(getFlags()); }
+			bool isSecondary() const { return BamAlignmentDecoderBase::isSecondary(getFlags()); }
+			bool isQCFail() const { return BamAlignmentDecoderBase::isQCFail(getFlags()); }
+			bool isDup() const { return BamAlignmentDecoderBase::isDup(getFlags()); }
+			bool isSupplementary() const { return BamAlignmentDecoderBase::isSupplementary(getFlags()); }
+
+			/* derived values */
+			uint64_t getReferenceLength() const { return BamAlignmentDecoderBase::getReferenceLength(D()); }
+			int64_t getAlignmentStart() const { return BamAlignmentDecoderBase::getAlignmentStart(D()); }
+			int64_t getAlignmentEnd() const { return BamAlignmentDecoderBase::getAlignmentEnd(D()); }
+			int64_t getCoordinate() const { return isUnmap() ? -1 : BamAlignmentDecoderBase::getCoordinate(D()); }
+			uint64_t getScore() const { return BamAlignmentDecoderBase::getScore(D()); }
+
+			/* sequence and quality */
+			template<typename array_type>
+			uint64_t decodeRead(array_type & A) const { return BamAlignmentDecoderBase::decodeRead(D(), A); }
+			template<typename array_type>
+			uint64_t decodeQual(array_type & A) const { return BamAlignmentDecoderBase::decodeQual(D(), A); }
+			std::string getRead() const;
+			std::string getQual() const;
+
+			/* auxiliary fields */
+			uint8_t const * getAux(char const * tag) const { return BamAlignmentDecoderBase::getAux(D(), recordLength, tag); }
+			char const * getAuxString(char const * tag) const { return BamAlignmentDecoderBase::getAuxString(D(), recordLength, tag); }
+			char const * getAuxString(std::string const & tag) const { return getAuxString(tag.c_str()); }
+			char const * getReadGroup() const { return BamAlignmentDecoderBase::getReadGroup(D(), recordLength); }
+			int64_t getRank(char const * tag = "ZR") const { return BamAlignmentDecoderBase::getRank(D(), recordLength, tag); }
+			void filterOutAux(BamAuxFilterVector const & filter)
+			{
+				recordLength = BamAlignmentDecoderBase::filterOutAux(data.begin(), recordLength, filter);
+			}
+			// removes every field with the given tag (no allocation)
+			void removeAuxTag(char const * tag);
+
+			template<typename header_type>
+			int64_t getReadGroupId(header_type const & header) const { return header.getReadGroupId(getReadGroup()); }
+			template<typename header_type>
+			int64_t getLibraryId(header_type const & header) const { return header.getLibraryId(getReadGroup()); }
+
+			/* in-place writers */
+			void putRefId(int32_t const v) { BamAlignmentEncoderBase::putRefId(data.begin(), v); }
+			void putNextRefId(int32_t const v) { BamAlignmentEncoderBase::putNextRefId(data.begin(), v); }
+			void putFlags(uint32_t const f) { BamAlignmentEncoderBase::putFlags(data.begin(), f); }
+
+			/* appending aux fields (no field with the same tag is removed, except by putRank) */
+			void putAuxString(std::string const & tag, std::string const & value);
+			void putAuxNumber(std::string const & tag, char const type, int const value);
+			void putAuxNumberArray(std::string const & tag, std::vector<uint8_t> const & values);
+			// replaces an existing field of that tag by the rank tag form (B:C, 8 bytes, MSB first)
+			void putRank(char const * tag, uint64_t const rank);
+			void putRank(std::string const & tag, uint64_t const rank) { putRank(tag.c_str(), rank); }
+
+			int64_t computeBin(unsigned int const minShift = 14, unsigned int const depth = 5) const
+			{
+				int64_t const pos = getPos();
+				if (isMapped())
+					return BamAlignmentReg2Bin::reg2bin(pos, pos + static_cast<int64_t>(getReferenceLength()), minShift, depth);
+				else if (pos >= 0)
+					return BamAlignmentReg2Bin::reg2bin(pos, pos + 1, minShift, depth);
+				else
+					return BamAlignmentReg2Bin::reg2bin(-1, 0, minShift, depth);
+			}
+
+			/* validity */
+			BamAlignmentValidityResult valid() const { return BamAlignmentDecoderBase::valid(D(), recordLength); }
+			template<typename header_type>
+			BamAlignmentValidityResult valid(header_type const & header) const
+			{
+				return BamAlignmentDecoderBase::valid(D(), recordLength, header);
+			}
+			// throws "Invalid alignment: " + the printed result when valid() fails
+			void checkAlignment() const;
+			[[noreturn]] static void throwInvalid(BamAlignmentValidityResult const & r);
+
+			/*
+			 * A record read from a BAM file whose CIGAR is the standard placeholder (first
+			 * operation <l_seq>S, real CIGAR in a CG:B:I or CG:B:i field) gets its real CIGAR back:
+			 * the CG field is removed, a count of 65,536 or more is stored in the big-CIGAR form.
+			 * Returns true when the record was changed. Expects a record that passed valid().
+			 */
+			bool convertStandardBigCigar();
+		};
+	}
+}
+#endif

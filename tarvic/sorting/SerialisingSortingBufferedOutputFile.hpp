@@ -1,0 +1,166 @@
+/*
+ * SerialisingSortingBufferedOutputFile: external merge sort of serialisable records through
+ * one temporary file.
+ *
+ * The constructor registers `filename` and `filename + "_merge"` as temporary files (before
+ * either exists) and creates `filename`. put(v) adds a record. getMerger(...) (once) ends
+ * writing, pre-merges the blocks down to at most maxfan and returns the owned reader of the
+ * ascending sequence; the file stays on disk until its owner removes it (it is removed at
+ * exit and on fatal signals in any case).
+ *
+ * reduce(inputs, output, ...) sorts all records of the input files (read until their end)
+ * into output, through output + ".tmp", which it removes on success and on failure.
+ * A record cut short in an input throws a TarvicException naming the file.
+ */
+#ifndef TARVIC_SORTING_SERIALISINGSORTINGBUFFEREDOUTPUTFILE_HPP
+#define TARVIC_SORTING_SERIALISINGSORTINGBUFFEREDOUTPUTFILE_HPP
+
+#include <tarvic/aio/SerialisingSortingBufferedOutput.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/sorting/SerialisingMergingReadBack.hpp>
+#include <tarvic/sorting/SortIo.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarvic
+{
+	namespace sorting
+	{
+		template<typename data_type, typename order_type = std::less<data_type> >
+		struct SerialisingSortingBufferedOutputFile
+		{
+			typedef SerialisingSortingBufferedOutputFile<data_type, order_type> this_type;
+			typedef std::unique_ptr<this_type> unique_ptr_type;
+			typedef tarvic::aio::SerialisingSortingBufferedOutput<data_type, order_type> writer_type;
+			typedef typename writer_type::BlockDescriptor block_descriptor;
+			typedef SerialisingMergingReadBack<data_type, order_type> merger_type;
+			typedef typename merger_type::unique_ptr_type merger_ptr_type;
+
+			static uint64_t getDefaultSortBlockSize() { return 1024ull * 1024ull; }
+			static uint64_t getDefaultBackBlockSize() { return 1024; }
+			static uint64_t getDefaultMaxFan() { return 16; }
+			static uint64_t getDefaultSortThreads() { return 1; }
+			static int getDefaultVerbose() { return 0; }
+			static std::ostream * getDefaultVerbStr() { return nullptr; }
+
+			order_type order;
+			std::string filename;
+			std::unique_ptr<std::ostream> OSI;
+			std::unique_ptr<writer_type> SSBO;
+
+			static std::string const & registerNames(std::string const & filename)
+			{
+				SortIo::registerTempFile(filename);
+				SortIo::registerTempFile(filename + "_merge");
+				return filename;
+			}
+
+			SerialisingSortingBufferedOutputFile(std::string const & rfilename, uint64_t const bufsize = getDefaultSortBlockSize(), uint64_t const sortthreads = getDefaultSortThreads())
+			: order(), filename(registerNames(rfilename)), OSI(SortIo::openOutput(filename)), SSBO(new writer_type(*OSI, bufsize, order, sortthreads))
+			{
+			}
+
+			void put(data_type const & v)
+			{
+				SSBO->put(v);
+			}
+
+			merger_ptr_type getMerger(
+				uint64_t const backblocksize = getDefaultBackBlockSize(), uint64_t const maxfan = getDefaultMaxFan(),
+				int const verbose = getDefaultVerbose(), std::ostream * verbstr = getDefaultVerbStr())
+			{
+				merger_type::checkParameters(backblocksize, maxfan);
+				if (!SSBO)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] SerialisingSortingBufferedOutputFile::getMerger: called more than once" << std::endl;
+					se.finish();
+					throw se;
+				}
+				SSBO->flush();
+				std::vector<block_descriptor> blocks = SSBO->getBlockSizes();
+				SSBO.reset();
+				OSI->flush();
+				if (!*OSI)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] SerialisingSortingBufferedOutputFile: failed to write " << filename << std::endl;
+					se.finish();
+					throw se;
+				}
+				OSI.reset();
+
+				blocks = merger_type::premerge(filename, blocks, order, maxfan, backblocksize, verbose, verbstr);
+				return merger_ptr_type(new merger_type(filename, blocks, order, backblocksize));
+			}
+
+			static void reduce(
+				std::vector<std::string> const & inputs, std::string const & output,
+				uint64_t const sortblocksize = getDefaultSortBlockSize(),
+				uint64_t const backblocksize = getDefaultBackBlockSize(),
+				uint64_t const maxfan = getDefaultMaxFan(),
+				uint64_t const sortthreads = getDefaultSortThreads(),
+				int const verbose = getDefaultVerbose(),
+				std::ostream * verbstr = getDefaultVerbStr())
+			{
+				std::string const tmp = output + ".tmp";
+				// registration happens in the sorting file's constructor
+				try
+				{
+					unique_ptr_type sorter(new this_type(tmp, sortblocksize, sortthreads));
+					data_type v;
+					for (auto const & name : inputs)
+					{
+						std::unique_ptr<std::istream> in(SortIo::openInput(name));
+						while (*in && in->peek() != std::istream::traits_type::eof())
+						{
+							v.deserialise(*in);
+							if (!*in)
+							{
+								tarvic::exception::TarvicException se;
+								se.getStream() << "[E] SerialisingSortingBufferedOutputFile::reduce: failed to read record from " << name << std::endl;
+								se.finish();
+								throw se;
+							}
+							sorter->put(v);
+						}
+						if (in->bad())
+						{
+							tarvic::exception::TarvicException se;
+							se.getStream() << "[E] SerialisingSortingBufferedOutputFile::reduce: failed to read " << name << std::endl;
+							se.finish();
+							throw se;
+						}
+					}
+
+					merger_ptr_type merger(sorter->getMerger(backblocksize, maxfan, verbose, verbstr));
+					std::unique_ptr<std::ostream> out(SortIo::openOutput(output));
+					while (merger->getNext(v))
+						v.serialise(*out);
+					out->flush();
+					if (!*out)
+					{
+						tarvic::exception::TarvicException se;
+						se.getStream() << "[E] SerialisingSortingBufferedOutputFile::reduce: failed to write " << output << std::endl;
+						se.finish();
+						throw se;
+					}
+					out.reset();
+					merger.reset();
+					sorter.reset();
+				}
+				catch (...)
+				{
+					SortIo::removeFile(tmp);
+					SortIo::removeFile(tmp + "_merge");
+					throw;
+				}
+				SortIo::removeFile(tmp);
+			}
+		};
+	}
+}
+#endif

@@ -1,0 +1,227 @@
+#include <tarvic/parallel/LockedBool.hpp>
+#include <tarvic/parallel/StdSynchronousConditionQueue.hpp>
+#include <tarvic/parallel/StdSynchronousConsecutiveHeap.hpp>
+#include <tarvic/parallel/StdSynchronousQueue.hpp>
+#include <tarvic/parallel/StdTerminatableSynchronousHeap.hpp>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tarvic::parallel;
+
+static std::string dequeError(StdTerminatableSynchronousHeap<int> & H)
+{
+	try
+	{
+		H.deque();
+		return "no error";
+	}
+	catch (std::runtime_error const & e)
+	{
+		return e.what();
+	}
+}
+
+TEST(StdTerminatableSynchronousHeap, GreatestFirst)
+{
+	StdTerminatableSynchronousHeap<int> H(1);
+	for (int v : {3, 1, 4, 1, 5, 9, 2, 6})
+		H.enque(v);
+	std::vector<int> out;
+	for (int i = 0; i < 8; ++i)
+		out.push_back(H.deque());
+	EXPECT_EQ(out, (std::vector<int>{9, 6, 5, 4, 3, 2, 1, 1}));
+}
+
+TEST(StdTerminatableSynchronousHeap, TerminationByThreshold)
+{
+	// threshold 1: closed at once, even with elements queued; enque still works
+	StdTerminatableSynchronousHeap<int> H1(1);
+	H1.enque(7);
+	H1.terminate();
+	EXPECT_TRUE(H1.isTerminated());
+	EXPECT_EQ(dequeError(H1), "Heap is terminated");
+	H1.enque(8);
+	EXPECT_EQ(dequeError(H1), "Heap is terminated");
+
+	// threshold 2: open after one terminate, closed after the second
+	StdTerminatableSynchronousHeap<int> H2(2);
+	H2.enque(7);
+	H2.terminate();
+	EXPECT_FALSE(H2.isTerminated());
+	EXPECT_EQ(H2.deque(), 7);
+	H2.terminate();
+	EXPECT_TRUE(H2.isTerminated());
+	EXPECT_EQ(dequeError(H2), "Heap is terminated");
+}
+
+TEST(StdTerminatableSynchronousHeap, BlockedTakerGetsLateElementOrTermination)
+{
+	StdTerminatableSynchronousHeap<int> H(1);
+	int got = 0;
+	std::thread taker([&] { got = H.deque(); });
+	H.enque(42);
+	taker.join();
+	EXPECT_EQ(got, 42);
+
+	std::string err;
+	std::thread waiter([&] { err = dequeError(H); });
+	H.terminate();
+	waiter.join();
+	EXPECT_EQ(err, "Heap is terminated");
+}
+
+TEST(StdSynchronousQueue, FifoTryAndFill)
+{
+	StdSynchronousQueue<uint64_t> Q;
+	uint64_t v = 99;
+	EXPECT_FALSE(Q.trydeque(v));
+	EXPECT_EQ(v, 99u);
+	Q.enque(1);
+	Q.enque(2);
+	Q.enque(3);
+	EXPECT_EQ(Q.getFillState(), 3u);
+	EXPECT_EQ(Q.deque(), 1u);
+	EXPECT_TRUE(Q.trydeque(v));
+	EXPECT_EQ(v, 2u);
+	EXPECT_EQ(Q.deque(), 3u);
+	EXPECT_EQ(Q.getFillState(), 0u);
+}
+
+TEST(StdSynchronousConditionQueue, TimedAndTryTakes)
+{
+	StdSynchronousConditionQueue<std::string> Q;
+	std::string v;
+	EXPECT_FALSE(Q.trydeque(v));
+	EXPECT_FALSE(Q.timeddeque(v));
+	Q.enque("a");
+	Q.enque("b");
+	Q.enque("c");
+	EXPECT_TRUE(Q.timeddeque(v));
+	EXPECT_EQ(v, "a");
+	EXPECT_TRUE(Q.trydeque(v));
+	EXPECT_EQ(v, "b");
+	EXPECT_EQ(Q.deque(), "c");
+}
+
+// Several producers and consumers: every element is delivered exactly once.
+TEST(StdSynchronousQueue, ManyProducersAndConsumers)
+{
+	StdSynchronousQueue<uint64_t> Q;
+	unsigned int const P = 4, perP = 5000;
+	std::vector<std::vector<uint64_t>> got(P);
+	std::vector<std::thread> T;
+	for (unsigned int p = 0; p < P; ++p)
+		T.emplace_back([&, p] { for (uint64_t i = 0; i < perP; ++i) Q.enque(p * perP + i); });
+	for (unsigned int c = 0; c < P; ++c)
+		T.emplace_back([&, c] { for (uint64_t i = 0; i < perP; ++i) got[c].push_back(Q.deque()); });
+	for (auto & t : T)
+		t.join();
+	std::vector<uint64_t> all;
+	for (auto const & g : got)
+		all.insert(all.end(), g.begin(), g.end());
+	std::sort(all.begin(), all.end());
+	ASSERT_EQ(all.size(), P * perP);
+	for (uint64_t i = 0; i < all.size(); ++i)
+		ASSERT_EQ(all[i], i);
+}
+
+namespace
+{
+	struct Item
+	{
+		uint64_t id;
+		uint64_t tag;
+		Item() : id(0), tag(0) {}
+		Item(uint64_t rid, uint64_t rtag = 0) : id(rid), tag(rtag) {}
+		bool operator==(Item const & o) const { return id == o.id; }
+		bool operator<=(Item const & o) const { return id <= o.id; }
+		Item & operator++() { ++id; return *this; }
+	};
+	struct ItemIdInfo
+	{
+		Item const & operator()(Item const & v) const { return v; }
+	};
+	struct ItemIdGreater
+	{
+		bool operator()(Item const & a, Item const & b) const { return a.id > b.id; }
+	};
+	struct ForwardRecorder
+	{
+		std::vector<uint64_t> ids;
+		void enque(Item const & v) { ids.push_back(v.id); }
+	};
+	typedef StdSynchronousConsecutiveHeap<Item, ItemIdInfo, ItemIdGreater> consecutive_heap;
+
+	std::vector<uint64_t> takeReleased(consecutive_heap & H, unsigned int n)
+	{
+		std::vector<uint64_t> V;
+		for (unsigned int i = 0; i < n; ++i)
+			V.push_back(H.deque().id);
+		return V;
+	}
+}
+
+TEST(StdSynchronousConsecutiveHeap, ReleasesConsecutiveIdsUpToReadyFor)
+{
+	ItemIdInfo info;
+	ForwardRecorder F;
+	consecutive_heap H(ItemIdGreater(), info);
+	H.setReadyFor(&F, Item(5));
+	EXPECT_TRUE(F.ids.empty());
+	H.enque(&F, Item(2));
+	EXPECT_TRUE(F.ids.empty());
+	H.enque(&F, Item(0));
+	EXPECT_EQ(F.ids, (std::vector<uint64_t>{0}));
+	H.enque(&F, Item(1));
+	EXPECT_EQ(F.ids, (std::vector<uint64_t>{0, 1, 2}));
+	EXPECT_EQ(takeReleased(H, 3), (std::vector<uint64_t>{0, 1, 2}));
+
+	// ready-for 0: only id 0 leaves; raising it to 1 lets 1 out, and no further
+	ForwardRecorder G;
+	consecutive_heap K(ItemIdGreater(), info);
+	K.enque(&G, Item(1));
+	K.enque(&G, Item(2));
+	K.enque(&G, Item(0));
+	EXPECT_EQ(G.ids, (std::vector<uint64_t>{0}));
+	K.setReadyFor(&G, Item(1));
+	EXPECT_EQ(G.ids, (std::vector<uint64_t>{0, 1}));
+	K.setReadyFor(static_cast<ForwardRecorder *>(nullptr), Item(2));
+	EXPECT_EQ(G.ids, (std::vector<uint64_t>{0, 1}));
+	EXPECT_EQ(takeReleased(K, 3), (std::vector<uint64_t>{0, 1, 2}));
+}
+
+TEST(StdSynchronousConsecutiveHeap, ShuffledEnqueuesFromThreadsComeOutInOrder)
+{
+	ItemIdInfo info;
+	consecutive_heap H(ItemIdGreater(), info);
+	uint64_t const n = 4000;
+	H.setReadyFor(static_cast<ForwardRecorder *>(nullptr), Item(n));
+	std::vector<std::thread> T;
+	for (uint64_t t = 0; t < 4; ++t)
+		// thread t enqueues the ids congruent to t, from the largest down
+		T.emplace_back([&, t] {
+			for (uint64_t i = n; i-- > 0;)
+				if (i % 4 == t)
+					H.enque(static_cast<ForwardRecorder *>(nullptr), Item(i, t));
+		});
+	for (uint64_t i = 0; i < n; ++i)
+	{
+		Item const v = H.deque();
+		ASSERT_EQ(v.id, i);
+		ASSERT_EQ(v.tag, i % 4);
+	}
+	for (auto & t : T)
+		t.join();
+}
+
+TEST(LockedBool, GetSet)
+{
+	LockedBool B(false);
+	EXPECT_FALSE(B.get());
+	B.set(true);
+	EXPECT_TRUE(B.get());
+}

@@ -1,0 +1,135 @@
+#include <tarvic/parallel/ScopeStdMutex.hpp>
+#include <tarvic/parallel/ScopeStdSpinLock.hpp>
+#include <tarvic/parallel/SimpleThreadPoolThreadIdTree.hpp>
+#include <tarvic/parallel/StdSemaphore.hpp>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+using namespace tarvic::parallel;
+
+TEST(StdSemaphore, CountsPostsAndTakes)
+{
+	StdSemaphore S;
+	EXPECT_FALSE(S.trywait());
+	EXPECT_FALSE(S.timedWait());
+	S.post();
+	S.post();
+	EXPECT_TRUE(S.trywait());
+	EXPECT_TRUE(S.timedWait());
+	EXPECT_FALSE(S.trywait());
+	S.post();
+	S.wait();
+	EXPECT_FALSE(S.trywait());
+}
+
+TEST(StdSemaphore, WaitBlocksUntilPostedFromAnotherThread)
+{
+	StdSemaphore request, reply;
+	std::thread T([&] { request.wait(); reply.post(); });
+	request.post();
+	reply.wait();
+	T.join();
+	EXPECT_FALSE(reply.trywait());
+}
+
+// Many threads increment one counter under each lock kind; no increment may be lost.
+template<typename Lock, typename Scope>
+static uint64_t countUnderLock(unsigned int const threads, unsigned int const perthread)
+{
+	Lock lock;
+	uint64_t counter = 0;
+	std::vector<std::thread> T;
+	for (unsigned int i = 0; i < threads; ++i)
+		T.emplace_back([&] {
+			for (unsigned int j = 0; j < perthread; ++j)
+			{
+				Scope s(lock);
+				counter += 1;
+			}
+		});
+	for (auto & t : T)
+		t.join();
+	return counter;
+}
+
+TEST(Locks, MutualExclusion)
+{
+	EXPECT_EQ((countUnderLock<StdMutex, ScopeStdMutex>(4, 20000)), 80000u);
+	EXPECT_EQ((countUnderLock<StdSpinLock, ScopeStdSpinLock>(4, 20000)), 80000u);
+}
+
+TEST(Locks, ScopeAdoptsAndUnlocksEarly)
+{
+	StdSpinLock L;
+	L.lock();
+	{
+		ScopeStdSpinLock s(L, true);
+		EXPECT_FALSE(L.trylock());
+		s.unlock();
+		EXPECT_TRUE(L.trylock());
+		L.unlock();
+	}
+	StdMutex M;
+	{
+		ScopeStdMutex s(M);
+		EXPECT_FALSE(M.trylock());
+	}
+	EXPECT_TRUE(M.trylock());
+	M.unlock();
+}
+
+TEST(SimpleThreadPoolThreadIdTree, AddRemoveKeepsSortedEntries)
+{
+	// distinct real thread ids: the threads stay alive until all ids are taken
+	StdSemaphore release;
+	std::vector<std::thread> threads;
+	std::vector<std::thread::id> ids;
+	for (int i = 0; i < 9; ++i)
+	{
+		threads.emplace_back([&] { release.wait(); });
+		ids.push_back(threads.back().get_id());
+	}
+	for (uint64_t i = 0; i < threads.size(); ++i)
+		release.post();
+	for (auto & t : threads)
+		t.join();
+	std::sort(ids.begin(), ids.end());
+	ASSERT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+
+	std::vector<SimpleThreadPoolThreadId> A, B;
+	for (uint64_t i = 0; i < ids.size(); ++i)
+		(i % 2 ? B : A).push_back(SimpleThreadPoolThreadId(ids[i], nullptr, nullptr, i));
+
+	SimpleThreadPoolThreadIdTree T;
+	EXPECT_TRUE(T.enumerate().empty());
+	T.add(A.data(), A.data() + A.size());
+	T.add(B.data(), B.data() + B.size());
+	auto const E = T.enumerate();
+	ASSERT_EQ(E.size(), ids.size());
+	for (uint64_t i = 0; i < E.size(); ++i)
+	{
+		EXPECT_EQ(E[i].id, ids[i]);
+		EXPECT_EQ(E[i].index, i);
+	}
+	T.remove(A.data(), A.data() + A.size());
+	auto const F = T.enumerate();
+	ASSERT_EQ(F.size(), B.size());
+	for (uint64_t i = 0; i < F.size(); ++i)
+		EXPECT_EQ(F[i].id, B[i].id);
+	T.remove(B.data(), B.data() + B.size());
+	EXPECT_TRUE(T.enumerate().empty());
+	EXPECT_EQ(T.root, nullptr);
+}
+
+TEST(SimpleThreadPoolThreadIdTreeDeathTest, DuplicateIdIsFatal)
+{
+	std::thread t([] {});
+	std::thread::id const id = t.get_id();
+	t.join();
+	SimpleThreadPoolThreadId const e(id, nullptr, nullptr, 0);
+	SimpleThreadPoolThreadIdTree T;
+	T.add(&e, &e + 1);
+	EXPECT_DEATH(T.add(&e, &e + 1), "A\\[i-1\\] < A\\[i\\]");
+}
