@@ -10,6 +10,7 @@
 #define TARVIC_AIO_INPUTSTREAMINSTANCE_HPP
 
 #include <tarvic/aio/InputStreamPointerWrapper.hpp>
+#include <tarvic/exception/TarvicException.hpp>
 #include <memory>
 #include <string>
 

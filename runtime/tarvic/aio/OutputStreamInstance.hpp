@@ -10,6 +10,7 @@
 #define TARVIC_AIO_OUTPUTSTREAMINSTANCE_HPP
 
 #include <tarvic/aio/OutputStreamPointerWrapper.hpp>
+#include <tarvic/exception/TarvicException.hpp>
 #include <memory>
 #include <string>
 
