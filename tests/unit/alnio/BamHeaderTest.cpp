@@ -274,3 +274,28 @@ TEST(BamHeaderParserState, ChunksAndSmallHeaders)
 	ByteSource sw{reinterpret_cast<uint8_t const *>(bad.data())};
 	EXPECT_EQ(errorOf([&] { W.parseHeader(sw, 4); }), "Wrong magic number for BAM file.\n");
 }
+
+TEST(BamHeader, ReadGroupLookupWithoutPerfectHash)
+{
+	// more read groups than a perfect hash of 65,536 slots can hold: the trie answers
+	std::string text = "@HD\tVN:1.6\n";
+	uint64_t const n = 65537;
+	for (uint64_t i = 0; i < n; ++i)
+		text += "@RG\tID:rg" + std::to_string(i) + "\tLB:lib" + std::to_string(i % 3) + "\n";
+	BamHeader const H(text);
+	EXPECT_FALSE(H.rghash);
+	ASSERT_EQ(H.getNumReadGroups(), n);
+	for (uint64_t i : {0ull, 1ull, 9999ull, 65536ull})
+		EXPECT_EQ(H.getReadGroupId(("rg" + std::to_string(i)).c_str()), static_cast<int64_t>(i));
+	EXPECT_EQ(H.getReadGroupId("rg"), -1);
+	EXPECT_EQ(H.getReadGroupId("rg65537"), -1);
+	EXPECT_EQ(H.getReadGroupId("rg00"), -1);
+	EXPECT_EQ(H.getReadGroupId(nullptr), -1);
+	EXPECT_EQ(H.getLibraryId("rg4"), 1);
+	EXPECT_EQ(H.numlibraries, 3u);
+
+	BamHeader const P(std::string("@HD\tVN:1.6\n@RG\tID:a\n@RG\tID:b\n"));
+	EXPECT_TRUE(P.rghash);
+	EXPECT_TRUE(P.rgtrie);
+	EXPECT_EQ(P.readgroups[1].hash(), ReadGroup::hash("b", "b" + 1));
+}
