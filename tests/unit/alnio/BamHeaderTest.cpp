@@ -1,7 +1,9 @@
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamHeaderParserState.hpp>
+#include <tarvic/util/GetCObject.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 using namespace tarvic::alnio;
@@ -46,12 +48,8 @@ namespace
 		return "";
 	}
 
-	// one byte per get() from memory
-	struct ByteSource
-	{
-		uint8_t const * p;
-		int get() { return *(p++); }
-	};
+	// one byte per get() from memory, as the index generator feeds the parser
+	typedef tarvic::util::GetCObject<unsigned char const *> ByteSource;
 }
 
 TEST(BamHeader, NormalisesTextAgainstReferences)
@@ -214,7 +212,7 @@ TEST(BamHeaderParserState, PiecewiseEqualsWhole)
 	uint8_t const * p = reinterpret_cast<uint8_t const *>(b.data());
 
 	BamHeaderParserState whole;
-	ByteSource src{p};
+	ByteSource src(p);
 	auto const r = whole.parseHeader(src, b.size());
 	EXPECT_TRUE(r.first);
 	EXPECT_EQ(r.second, hlen);
@@ -222,7 +220,7 @@ TEST(BamHeaderParserState, PiecewiseEqualsWhole)
 	EXPECT_EQ(whole.l_text, 1998u);
 
 	BamHeaderParserState bytewise;
-	ByteSource one{p};
+	ByteSource one(p);
 	for (uint64_t i = 0; i + 1 < hlen; ++i)
 		ASSERT_EQ(bytewise.parseHeader(one, 1), std::make_pair(false, static_cast<uint64_t>(1))) << i;
 	EXPECT_EQ(bytewise.parseHeader(one, 1), std::make_pair(true, static_cast<uint64_t>(1)));
@@ -250,14 +248,14 @@ TEST(BamHeaderParserState, ChunksAndSmallHeaders)
 	};
 	std::string const b = block(std::string(2000, 'x'), {});
 	Recorder R;
-	ByteSource s{reinterpret_cast<uint8_t const *>(b.data())};
+	ByteSource s(reinterpret_cast<unsigned char const *>(b.data()));
 	EXPECT_TRUE(R.parseHeader(s, b.size()).first);
 	EXPECT_EQ(R.chunks, (std::vector<std::pair<uint64_t, bool> >{{1024, false}, {976, true}}));
 
 	// l_text 0 and n_ref 0: complete right after n_ref
 	std::string const e = block("", {});
 	Recorder E;
-	ByteSource se{reinterpret_cast<uint8_t const *>(e.data())};
+	ByteSource se(reinterpret_cast<unsigned char const *>(e.data()));
 	EXPECT_EQ(E.parseHeader(se, 100), std::make_pair(true, static_cast<uint64_t>(12)));
 	EXPECT_TRUE(E.chunks.empty());
 
@@ -265,13 +263,13 @@ TEST(BamHeaderParserState, ChunksAndSmallHeaders)
 	std::string nb = block("", {{"ab", 7}});
 	nb[18] = 'c';
 	BamHeaderParserState N;
-	ByteSource sn{reinterpret_cast<uint8_t const *>(nb.data())};
+	ByteSource sn(reinterpret_cast<unsigned char const *>(nb.data()));
 	EXPECT_TRUE(N.parseHeader(sn, nb.size()).first);
 	EXPECT_EQ(N.chromosomes[0].name, "abc");
 
 	std::string const bad = "CAM\1";
 	BamHeaderParserState W;
-	ByteSource sw{reinterpret_cast<uint8_t const *>(bad.data())};
+	ByteSource sw(reinterpret_cast<unsigned char const *>(bad.data()));
 	EXPECT_EQ(errorOf([&] { W.parseHeader(sw, 4); }), "Wrong magic number for BAM file.\n");
 }
 
