@@ -150,6 +150,63 @@ namespace tarvic
 			}
 		}
 
+		namespace
+		{
+			// Sorts index[lo, hi) of converted entries whose first `depth` words are equal and
+			// all of which hold at least `maxdepth` complete words: ranges of more than
+			// blockSize entries are radix sorted by word `depth` and cut into runs of equal
+			// words, which are sorted the same way one word further on; smaller ranges (and
+			// ranges past the common words) are sorted by the full comparator. The result is
+			// the full comparator's order.
+			struct IndexSorter
+			{
+				static uint64_t constexpr blockSize = 16384;
+
+				uint8_t const * data;
+				uint32_t * index;
+				uint32_t * scratch;
+				uint64_t maxdepth;
+				uint64_t * counters;
+				CompactReadEndsComparator comparator;
+
+				uint64_t key(uint32_t const off, uint64_t const depth) const
+				{
+					uint8_t const * p = data + off;
+					CompactReadEndsBase::decodeLength(p);
+					return load64(p + 8 * depth);
+				}
+
+				void sort(uint64_t const lo, uint64_t const hi, uint64_t const depth) const
+				{
+					uint64_t const n = hi - lo;
+					if (n < 2)
+						return;
+					if (n <= blockSize || depth >= maxdepth)
+					{
+						std::sort(index + lo, index + hi, comparator);
+						return;
+					}
+					auto const k = [this, depth](uint32_t const off) { return key(off, depth); };
+					auto const pf = [this](uint32_t const off) { __builtin_prefetch(data + off); };
+					tarvic::sorting::SerialRadixSort64::radixSort(index + lo, scratch + lo, n, k, counters, pf);
+					uint64_t s = lo;
+					while (s < hi)
+					{
+						uint64_t const ks = key(index[s], depth);
+						uint64_t e = s + 1;
+						while (e < hi && key(index[e], depth) == ks)
+						{
+							if (e + 16 < hi)
+								__builtin_prefetch(data + index[e + 16]);
+							++e;
+						}
+						sort(s, e, depth + 1);
+						s = e;
+					}
+				}
+			};
+		}
+
 		void ReadEndsContainer::sortIndex()
 		{
 			uint8_t const * const data = getData();
@@ -159,25 +216,10 @@ namespace tarvic
 
 			if (minEntryLength >= 8)
 			{
-				auto const key = [data](uint32_t const off) -> uint64_t
-				{
-					uint8_t const * p = data + off;
-					CompactReadEndsBase::decodeLength(p);
-					return load64(p);
-				};
-				uint32_t * const scratch = index - n;
-				tarvic::sorting::SerialRadixSort64::radixSort(index, scratch, n, key);
-
-				uint64_t s = 0;
-				while (s < n)
-				{
-					uint64_t e = std::min(s + 16384, n);
-					while (e < n && key(index[e]) == key(index[e - 1]))
-						++e;
-					if (e - s > 1)
-						std::sort(index + s, index + e, comparator);
-					s = e;
-				}
+				// the radix sort's scratch slots lie directly below the index
+				tarvic::autoarray::AutoArray<uint64_t> counters(tarvic::sorting::SerialRadixSort64::getNumCounters(), false);
+				IndexSorter const sorter{data, index, index - n, minEntryLength / 8, counters.begin(), comparator};
+				sorter.sort(0, n, 0);
 			}
 			else
 			{
@@ -199,6 +241,8 @@ namespace tarvic
 				uint8_t const * const data = getData();
 				for (uint64_t i = indexPos; i < A.size(); ++i)
 				{
+					if (i + 16 < A.size())
+						__builtin_prefetch(data + A[i + 16]);
 					uint8_t const * p = data + A[i];
 					uint64_t const l = CompactReadEndsBase::decodeLength(p);
 					snappyOut->write(reinterpret_cast<char const *>(p), l);
