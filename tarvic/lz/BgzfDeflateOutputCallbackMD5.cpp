@@ -1,7 +1,7 @@
 #include <tarvic/lz/BgzfDeflateOutputCallbackMD5.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
-#include <fstream>
+#include <tarvic/aio/OutputStreamInstance.hpp>
 
 namespace tarvic
 {
@@ -45,15 +45,14 @@ namespace tarvic
 		void BgzfDeflateOutputCallbackMD5::saveDigestAsFile(std::string const & filename)
 		{
 			std::string const text = getDigest();
-			std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-			if (out)
+			bool ok = false;
 			{
+				tarvic::aio::OutputStreamInstance out(filename);
 				out.write(text.data(), text.size());
 				out.flush();
+				ok = static_cast<bool>(out);
 			}
-			if (out)
-				out.close();
-			if (!out)
+			if (!ok)
 			{
 				tarvic::exception::TarvicException se;
 				se.getStream() << "BgzfDeflateOutputCallbackMD5::saveDigestAsFile(): failed to write " << filename << std::endl;

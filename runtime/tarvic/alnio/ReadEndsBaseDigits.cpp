@@ -1,0 +1,3 @@
+#include <tarvic/alnio/ReadEndsBase.hpp>
+
+tarvic::alnio::ReadEndsBase::NameDigitTable const tarvic::alnio::ReadEndsBase::D;

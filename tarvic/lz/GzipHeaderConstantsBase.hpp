@@ -1,0 +1,39 @@
+/*
+ * GzipHeaderConstantsBase: byte-level helpers for gzip member headers and trailers (RFC 1952).
+ * getByte(in, copy) reads one byte (also writing it to copy when given); the end of input is the
+ * TarvicException "GzipHeader::getByte(): reached unexpected end of file (broken file?)".
+ * getLEInteger reads an n-byte little-endian number; putLEInteger writes the n low bytes of a
+ * value; writeSimpleHeader writes the 10-byte header 1f 8b 08 00, MTIME 0, XFL 0, OS 255 and
+ * returns 10.
+ */
+#ifndef TARVIC_LZ_GZIPHEADERCONSTANTSBASE_HPP
+#define TARVIC_LZ_GZIPHEADERCONSTANTSBASE_HPP
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+namespace tarvic
+{
+	namespace lz
+	{
+		struct GzipHeaderConstantsBase
+		{
+			static uint8_t const ID1 = 0x1f;
+			static uint8_t const ID2 = 0x8b;
+			static uint8_t const CM = 8;
+			static uint8_t const FTEXT = 1;
+			static uint8_t const FHCRC = 2;
+			static uint8_t const FEXTRA = 4;
+			static uint8_t const FNAME = 8;
+			static uint8_t const FCOMMENT = 16;
+
+			static uint8_t getByte(std::istream & in, std::ostream * copy = nullptr);
+			static unsigned int getByteAsWord(std::istream & in, std::ostream * copy = nullptr);
+			static uint64_t getLEInteger(std::istream & in, unsigned int n, std::ostream * copy = nullptr);
+			static void putLEInteger(std::ostream & out, uint64_t v, unsigned int n);
+			static uint64_t writeSimpleHeader(std::ostream & out);
+		};
+	}
+}
+#endif
