@@ -18,7 +18,7 @@ namespace tarvic
 		struct IstreamSource : public ::snappy::Source
 		{
 			typedef _reader_type reader_type;
-			static uint64_t const window = 64 * 1024;
+			static constexpr uint64_t window = 64 * 1024;
 
 			reader_type & reader;
 			uint64_t remaining;

@@ -19,14 +19,14 @@ namespace tarvic
 	{
 		struct GzipHeaderConstantsBase
 		{
-			static uint8_t const ID1 = 0x1f;
-			static uint8_t const ID2 = 0x8b;
-			static uint8_t const CM = 8;
-			static uint8_t const FTEXT = 1;
-			static uint8_t const FHCRC = 2;
-			static uint8_t const FEXTRA = 4;
-			static uint8_t const FNAME = 8;
-			static uint8_t const FCOMMENT = 16;
+			static constexpr uint8_t ID1 = 0x1f;
+			static constexpr uint8_t ID2 = 0x8b;
+			static constexpr uint8_t CM = 8;
+			static constexpr uint8_t FTEXT = 1;
+			static constexpr uint8_t FHCRC = 2;
+			static constexpr uint8_t FEXTRA = 4;
+			static constexpr uint8_t FNAME = 8;
+			static constexpr uint8_t FCOMMENT = 16;
 
 			static uint8_t getByte(std::istream & in, std::ostream * copy = nullptr);
 			static unsigned int getByteAsWord(std::istream & in, std::ostream * copy = nullptr);

@@ -24,8 +24,8 @@ namespace tarvic
 	{
 		struct Inflate
 		{
-			static uint64_t const input_buffer_size = 64 * 1024;
-			static uint64_t const output_buffer_size = 64 * 1024;
+			static constexpr uint64_t input_buffer_size = 64 * 1024;
+			static constexpr uint64_t output_buffer_size = 64 * 1024;
 
 			ZlibInterface::unique_ptr_type zstream;
 			std::istream & in;

@@ -5,7 +5,7 @@
  * heap). deque() blocks until an element can be taken and returns it; once terminate() has
  * been called threshold times the heap is closed and every deque() fails with
  * std::runtime_error "Heap is terminated", even while elements remain. A taker blocked on an
- * empty heap notices the closing within one bounded wait of the semaphore. All operations may
+ * empty heap is woken when the heap closes (at the latest after one bounded wait). All operations may
  * be called from any number of threads.
  */
 #ifndef TARVIC_PARALLEL_STDTERMINATABLESYNCHRONOUSHEAP_HPP
@@ -55,8 +55,15 @@ namespace tarvic
 
 			void terminate()
 			{
-				ScopeStdMutex slock(mutex);
-				terminatecount += 1;
+				bool closed;
+				{
+					ScopeStdMutex slock(mutex);
+					terminatecount += 1;
+					closed = terminatecount.load() >= terminatethreshold;
+				}
+				// blocked takers need not sit out their bounded wait to see the heap closed
+				if (closed)
+					semaphore.wakeAll();
 			}
 
 			bool isTerminated()

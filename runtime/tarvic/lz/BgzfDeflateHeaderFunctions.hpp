@@ -17,9 +17,9 @@ namespace tarvic
 	{
 		struct BgzfDeflateHeaderFunctions
 		{
-			static uint64_t const headersize = 18;
-			static uint64_t const footersize = 8;
-			static uint64_t const maxblocksize = 64 * 1024;
+			static constexpr uint64_t headersize = 18;
+			static constexpr uint64_t footersize = 8;
+			static constexpr uint64_t maxblocksize = 64 * 1024;
 
 			static void setupHeader(uint8_t * p);
 			static uint64_t getOutBufSizeTwo(int level);

@@ -34,8 +34,19 @@ bool tarvic::parallel::StdSemaphore::trywait()
 bool tarvic::parallel::StdSemaphore::timedWait()
 {
 	std::unique_lock<std::mutex> lock(mutex);
-	if (!cond.wait_for(lock, std::chrono::microseconds(getTimedWaitMicroseconds()), [this] { return count != 0; }))
+	uint64_t const gen = generation;
+	cond.wait_for(lock, std::chrono::microseconds(getTimedWaitMicroseconds()), [this, gen] { return count != 0 || generation != gen; });
+	if (!count)
 		return false;
 	count -= 1;
 	return true;
+}
+
+void tarvic::parallel::StdSemaphore::wakeAll()
+{
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		generation += 1;
+	}
+	cond.notify_all();
 }

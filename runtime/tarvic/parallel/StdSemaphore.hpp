@@ -5,7 +5,9 @@
  * takes it. trywait() takes a count if one is available (true) and never blocks. timedWait()
  * is wait() bounded by getTimedWaitMicroseconds(): true when a count was taken, false on
  * timeout. The bound only decides how late a blocked taker that tests some other condition
- * after each wait (a terminated heap, a pool in panic mode) notices it.
+ * after each wait (a terminated heap, a pool in panic mode) notices it. wakeAll() ends every
+ * timedWait() that is waiting at that moment (they return false unless a count was there), so
+ * such a condition can be noticed at once; it adds no count and does not affect wait().
  */
 #ifndef TARVIC_PARALLEL_STDSEMAPHORE_HPP
 #define TARVIC_PARALLEL_STDSEMAPHORE_HPP
@@ -24,9 +26,10 @@ namespace tarvic
 			std::mutex mutex;
 			std::condition_variable cond;
 			uint64_t count;
+			uint64_t generation;
 
 			public:
-			StdSemaphore() : count(0) {}
+			StdSemaphore() : count(0), generation(0) {}
 			StdSemaphore(StdSemaphore const &) = delete;
 			StdSemaphore & operator=(StdSemaphore const &) = delete;
 
@@ -37,6 +40,7 @@ namespace tarvic
 			void wait();
 			bool trywait();
 			bool timedWait();
+			void wakeAll();
 		};
 	}
 }
