@@ -4,7 +4,8 @@
  * readAlignment() returns true when getAlignment() holds a new record, false at the end of the
  * input (and ever after). The record belongs to the reader and stays valid until the next read;
  * keep a copy with sclone()/copyFrom(). putback() makes the next readAlignment() deliver the
- * current record again. With putrank every record gets the rank tag "ZR" (its 0-based number in
+ * current record again (with putrank and without delayPutRank it gets the same rank again).
+ * With putrank every record gets the rank tag "ZR" (its 0-based number in
  * the input; an existing ZR field is replaced); with delayPutRank the caller calls putRank().
  *
  * readAlignmentGz() frames one BAM record from a byte stream. It throws a TarvicException for a
@@ -53,6 +54,10 @@ namespace tarvic
 				if (putbackflag)
 				{
 					putbackflag = false;
+					// putback() stepped the counter back: give the record its rank again, so that
+					// re-delivery without delayPutRank does not hand the same rank to the next record
+					if (putrank && !delayPutRank)
+						putRank();
 					return true;
 				}
 				return readAlignmentInternal(delayPutRank);

@@ -1,6 +1,8 @@
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamHeaderParserState.hpp>
+#include <tarvic/trie/Trie.hpp>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -9,42 +11,12 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		// Read-group lookup by ID: sorted (ID, index) pairs searched by binary search.
-		struct BamHeaderReadGroupLookup
-		{
-			std::vector<std::pair<std::string, int64_t> > ids;
-
-			explicit BamHeaderReadGroupLookup(std::vector<ReadGroup> const & readgroups)
-			{
-				for (uint64_t i = 0; i < readgroups.size(); ++i)
-					ids.push_back(std::make_pair(readgroups[i].id, static_cast<int64_t>(i)));
-				std::sort(ids.begin(), ids.end());
-			}
-
-			bool unique() const
-			{
-				for (uint64_t i = 1; i < ids.size(); ++i)
-					if (ids[i - 1].first == ids[i].first)
-						return false;
-				return true;
-			}
-
-			int64_t lookup(char const * name) const
-			{
-				auto const it = std::lower_bound(ids.begin(), ids.end(), name,
-					[](std::pair<std::string, int64_t> const & a, char const * b) { return a.first.compare(b) < 0; });
-				if (it != ids.end() && it->first == name)
-					return it->second;
-				return -1;
-			}
-		};
-
 		BamHeader::BamHeader() : numlibraries(0) {}
 		BamHeader::~BamHeader() {}
 
 		BamHeader::BamHeader(BamHeader const & o)
 		: BamHeaderReadGroupInterface(), EncoderBase(), DecoderBase(),
-		  text(o.text), chromosomes(o.chromosomes), readgroups(o.readgroups), rglookup(o.rglookup),
+		  text(o.text), chromosomes(o.chromosomes), readgroups(o.readgroups), rgtrie(o.rgtrie), rghash(o.rghash),
 		  libraries(o.libraries), numlibraries(o.numlibraries)
 		{
 		}
@@ -52,8 +24,10 @@ namespace tarvic
 		BamHeader::unique_ptr_type BamHeader::uclone() const
 		{
 			unique_ptr_type p(new BamHeader(*this));
-			if (rglookup)
-				p->rglookup = std::make_shared<BamHeaderReadGroupLookup>(*rglookup);
+			if (rgtrie)
+				p->rgtrie = rgtrie->sclone();
+			if (rghash)
+				p->rghash = rghash->sclone();
 			return p;
 		}
 
@@ -132,9 +106,19 @@ namespace tarvic
 
 		int64_t BamHeader::getReadGroupId(char const * name) const
 		{
-			if (!name || !rglookup)
+			if (!name)
 				return -1;
-			return rglookup->lookup(name);
+			char const * e = name + std::strlen(name);
+			if (rghash)
+			{
+				int64_t const i = (*rghash)[ReadGroup::hash(name, e)];
+				if (i >= 0 && readgroups[i].id == name)
+					return i;
+				return -1;
+			}
+			if (rgtrie)
+				return rgtrie->searchCompleteNoFailure(name, e);
+			return -1;
 		}
 
 		std::string BamHeader::getReadGroupIdentifierAsString(int64_t const index) const
@@ -256,20 +240,35 @@ namespace tarvic
 			return out.str();
 		}
 
+		std::shared_ptr<tarvic::trie::LinearHashTrie<char, unsigned int> > BamHeader::computeRgTrie(std::vector<ReadGroup> const & readgroups)
+		{
+			tarvic::trie::Trie<char> T;
+			for (uint64_t i = 0; i < readgroups.size(); ++i)
+				T.insert(readgroups[i].id, static_cast<int64_t>(i));
+			return std::shared_ptr<tarvic::trie::LinearHashTrie<char, unsigned int> >(T.toLinearHashTrie<unsigned int>().release());
+		}
+
 		void BamHeader::initSetup()
 		{
 			text = rewriteHeader(text, chromosomes, "");
 			readgroups = getReadGroups(text);
 
-			std::shared_ptr<BamHeaderReadGroupLookup> lookup = std::make_shared<BamHeaderReadGroupLookup>(readgroups);
-			if (!lookup->unique())
+			rgtrie = computeRgTrie(readgroups);
+			rghash = tarvic::hashing::ConstantStringHash::constructShared(readgroups.begin(), readgroups.end(), 65536);
+			if (!rghash)
 			{
-				tarvic::exception::TarvicException se;
-				se.getStream() << "BamHeader::init(): Read group identifiers are not unique." << std::endl;
-				se.finish();
-				throw se;
+				std::vector<std::string> ids;
+				for (auto const & rg : readgroups)
+					ids.push_back(rg.id);
+				std::sort(ids.begin(), ids.end());
+				if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "BamHeader::init(): Read group identifiers are not unique." << std::endl;
+					se.finish();
+					throw se;
+				}
 			}
-			rglookup = lookup;
 
 			std::set<std::string> libs;
 			for (auto const & rg : readgroups)

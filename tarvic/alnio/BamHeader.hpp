@@ -14,6 +14,8 @@
  * header block are checked against the format's limits and read as the bytes arrive, so a
  * damaged length cannot cause an allocation the input does not back.
  *
+ * Read groups are looked up by a perfect hash over their IDs (one hash, one table access, one
+ * comparison), or by a trie when no perfect hash of at most 65,536 slots exists.
  * The copy constructor shares the read-group lookup structures (read only after setup);
  * uclone() makes a fully independent copy. After setup only changeSortOrder()/produceHeader()
  * change the header, and they change the text alone.
@@ -28,6 +30,8 @@
 #include <tarvic/alnio/HeaderLine.hpp>
 #include <tarvic/alnio/ReadGroup.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/hashing/ConstantStringHash.hpp>
+#include <tarvic/trie/LinearHashTrie.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +47,6 @@ namespace tarvic
 	namespace alnio
 	{
 		struct BamHeaderParserState;
-		struct BamHeaderReadGroupLookup;
 
 		struct BamHeader : public BamHeaderReadGroupInterface, public EncoderBase, public DecoderBase
 		{
@@ -54,7 +57,8 @@ namespace tarvic
 			std::string text;
 			std::vector<Chromosome> chromosomes;
 			std::vector<ReadGroup> readgroups;
-			std::shared_ptr<BamHeaderReadGroupLookup> rglookup;
+			std::shared_ptr<tarvic::trie::LinearHashTrie<char, unsigned int> > rgtrie;
+			std::shared_ptr<tarvic::hashing::ConstantStringHash> rghash;
 			std::vector<std::string> libraries;
 			uint64_t numlibraries;
 
@@ -169,6 +173,8 @@ namespace tarvic
 			static std::string getVersionStatic(std::string const & text, std::string const & def);
 			static std::string getSortOrderStatic(std::string const & text, std::string const & def);
 			static std::string rewriteHeader(std::string const & text, std::vector<Chromosome> const & chromosomes, std::string const & so);
+			// a frozen trie over the IDs, each ID numbered by its read group's index
+			static std::shared_ptr<tarvic::trie::LinearHashTrie<char, unsigned int> > computeRgTrie(std::vector<ReadGroup> const & readgroups);
 
 			struct HeaderLineSQNameComparator
 			{

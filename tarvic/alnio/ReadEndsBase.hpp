@@ -28,6 +28,7 @@
 #include <tarvic/alnio/BamAlignment.hpp>
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/DigitTable.hpp>
 #include <tarvic/util/NumberSerialisation.hpp>
 #include <tarvic/util/UTF8.hpp>
 
@@ -58,16 +59,8 @@ namespace tarvic
 			uint32_t x;
 			uint32_t y;
 
-			// 256 entries, true for the bytes '0' to '9'
-			struct NameDigitTable
-			{
-				bool T[256];
-				NameDigitTable() { for (unsigned int i = 0; i < 256; ++i) T[i] = (i >= '0' && i <= '9'); }
-				bool operator[](uint8_t const c) const { return T[c]; }
-			};
-
-			// digits of read names; process-wide data
-			static NameDigitTable const D;
+			// digits of read names ('0' to '9'); process-wide data
+			static ::tarvic::util::DigitTable const D;
 
 			ReadEndsBase() { reset(); }
 

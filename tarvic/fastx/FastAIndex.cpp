@@ -1,8 +1,10 @@
 #include <tarvic/fastx/FastAIndex.hpp>
 #include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/stringFunctions.hpp>
 
 #include <cctype>
+#include <deque>
 #include <limits>
 
 namespace
@@ -13,25 +15,6 @@ namespace
 		lme.getStream() << text << std::endl;
 		lme.finish();
 		throw lme;
-	}
-
-	std::vector<std::string> splitTabs(std::string const & s)
-	{
-		// No field after a trailing tab, an empty field between two adjacent tabs.
-		std::vector<std::string> V;
-		std::string::size_type p = 0;
-		while (p < s.size())
-		{
-			std::string::size_type const q = s.find('\t', p);
-			if (q == std::string::npos)
-			{
-				V.push_back(s.substr(p));
-				break;
-			}
-			V.push_back(s.substr(p, q - p));
-			p = q + 1;
-		}
-		return V;
 	}
 
 	// Line values of a sequence without lines are written as -1.
@@ -50,7 +33,7 @@ tarvic::fastx::FastAIndex::FastAIndex(std::istream & in)
 	{
 		if (line.empty())
 			continue;
-		std::vector<std::string> const F = splitTabs(line);
+		std::deque<std::string> const F = tarvic::util::stringFunctions::tokenize(line, "\t");
 		if (F.size() < 5)
 			continue;
 

@@ -7,6 +7,7 @@
 #include <tarvic/aio/OutputStreamInstance.hpp>
 #include <tarvic/util/ArgInfo.hpp>
 #include <tarvic/util/GetFileSize.hpp>
+#include <tarvic/util/LineBuffer.hpp>
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
 #include <cctype>
@@ -50,18 +51,20 @@ void tarvic::fastx::FastAIndexGenerator::writeIndex(std::istream & fasta, std::o
 	SequenceState S;
 	uint64_t position = 0;
 	uint64_t lineNumber = 0;
-	std::string line;
+	tarvic::util::LineBuffer LB(fasta, 8192);
+	char const * la = nullptr;
+	char const * le = nullptr;
 
-	while (std::getline(fasta, line))
+	while (LB.getline(la, le))
 	{
 		++lineNumber;
-		uint64_t const lineLength = line.size();
+		uint64_t const lineLength = static_cast<uint64_t>(le - la);
 
-		if (lineLength && line[0] == '>')
+		if (lineLength && la[0] == '>')
 		{
 			if (S.shortName.size())
 				S.write(index, longNames);
-			S.longName = line.substr(1);
+			S.longName = std::string(la + 1, le);
 			S.shortName = FastAIndex::computeShortName(S.longName);
 			// A sequence without a name could be neither listed nor found again.
 			if (S.shortName.empty())
@@ -75,7 +78,7 @@ void tarvic::fastx::FastAIndexGenerator::writeIndex(std::istream & fasta, std::o
 		else
 		{
 			uint64_t c = 0;
-			while (c < lineLength && !std::isspace(static_cast<unsigned char>(line[c])))
+			while (c < lineLength && !std::isspace(static_cast<unsigned char>(la[c])))
 				++c;
 			int64_t const width = static_cast<int64_t>(lineLength) + 1;
 
@@ -103,9 +106,6 @@ void tarvic::fastx::FastAIndexGenerator::writeIndex(std::istream & fasta, std::o
 
 		position += lineLength + 1;
 	}
-
-	if (fasta.bad())
-		throwMessage("[E] FastAIndexGenerator::generate: failed to read input");
 
 	if (S.shortName.size())
 		S.write(index, longNames);

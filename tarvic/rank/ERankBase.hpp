@@ -8,15 +8,17 @@
 #ifndef TARVIC_RANK_ERANKBASE_HPP
 #define TARVIC_RANK_ERANKBASE_HPP
 
+#include <tarvic/rank/BSwapBase.hpp>
+
 #include <cstdint>
 
 namespace tarvic
 {
 	namespace rank
 	{
-		struct ERankBase
+		struct ERankBase : public BSwapBase
 		{
-			virtual ~ERankBase() {}
+			~ERankBase() override {}
 
 			static unsigned int popcount8(uint64_t const w) { return static_cast<unsigned int>(__builtin_popcountll(w)); }
 			static unsigned int popcount8(uint64_t const w, unsigned int const p) { return popcount8(w >> (63 - p)); }

@@ -1,3 +1,3 @@
 #include <tarvic/alnio/ReadEndsBase.hpp>
 
-tarvic::alnio::ReadEndsBase::NameDigitTable const tarvic::alnio::ReadEndsBase::D;
+tarvic::util::DigitTable const tarvic::alnio::ReadEndsBase::D;

@@ -225,7 +225,11 @@ TEST(BamFile, PutBackAndRank)
 	EXPECT_EQ(std::string(dec.getAlignment().getName()), name);
 	dec.putRank();
 	EXPECT_EQ(dec.getAlignment().getRank(), 1);
-	EXPECT_EQ(dec.getAlignment().getAux("ZR"), dec.getAlignment().getAux("ZR")); // one field
+	// re-delivery without delayPutRank keeps the rank and the sequence
+	dec.putback();
+	ASSERT_TRUE(dec.readAlignment());
+	EXPECT_EQ(dec.getAlignment().getRank(), 1);
+	EXPECT_EQ(dec.getRank(), 2u);
 	uint64_t n = 2;
 	while (dec.readAlignment())
 		EXPECT_EQ(dec.getAlignment().getRank(), static_cast<int64_t>(n++));

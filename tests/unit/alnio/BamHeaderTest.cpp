@@ -1,7 +1,9 @@
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamHeaderParserState.hpp>
+#include <tarvic/util/GetCObject.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 using namespace tarvic::alnio;
@@ -46,12 +48,8 @@ namespace
 		return "";
 	}
 
-	// one byte per get() from memory
-	struct ByteSource
-	{
-		uint8_t const * p;
-		int get() { return *(p++); }
-	};
+	// one byte per get() from memory, as the index generator feeds the parser
+	typedef tarvic::util::GetCObject<unsigned char const *> ByteSource;
 }
 
 TEST(BamHeader, NormalisesTextAgainstReferences)
@@ -214,7 +212,7 @@ TEST(BamHeaderParserState, PiecewiseEqualsWhole)
 	uint8_t const * p = reinterpret_cast<uint8_t const *>(b.data());
 
 	BamHeaderParserState whole;
-	ByteSource src{p};
+	ByteSource src(p);
 	auto const r = whole.parseHeader(src, b.size());
 	EXPECT_TRUE(r.first);
 	EXPECT_EQ(r.second, hlen);
@@ -222,7 +220,7 @@ TEST(BamHeaderParserState, PiecewiseEqualsWhole)
 	EXPECT_EQ(whole.l_text, 1998u);
 
 	BamHeaderParserState bytewise;
-	ByteSource one{p};
+	ByteSource one(p);
 	for (uint64_t i = 0; i + 1 < hlen; ++i)
 		ASSERT_EQ(bytewise.parseHeader(one, 1), std::make_pair(false, static_cast<uint64_t>(1))) << i;
 	EXPECT_EQ(bytewise.parseHeader(one, 1), std::make_pair(true, static_cast<uint64_t>(1)));
@@ -250,14 +248,14 @@ TEST(BamHeaderParserState, ChunksAndSmallHeaders)
 	};
 	std::string const b = block(std::string(2000, 'x'), {});
 	Recorder R;
-	ByteSource s{reinterpret_cast<uint8_t const *>(b.data())};
+	ByteSource s(reinterpret_cast<unsigned char const *>(b.data()));
 	EXPECT_TRUE(R.parseHeader(s, b.size()).first);
 	EXPECT_EQ(R.chunks, (std::vector<std::pair<uint64_t, bool> >{{1024, false}, {976, true}}));
 
 	// l_text 0 and n_ref 0: complete right after n_ref
 	std::string const e = block("", {});
 	Recorder E;
-	ByteSource se{reinterpret_cast<uint8_t const *>(e.data())};
+	ByteSource se(reinterpret_cast<unsigned char const *>(e.data()));
 	EXPECT_EQ(E.parseHeader(se, 100), std::make_pair(true, static_cast<uint64_t>(12)));
 	EXPECT_TRUE(E.chunks.empty());
 
@@ -265,12 +263,37 @@ TEST(BamHeaderParserState, ChunksAndSmallHeaders)
 	std::string nb = block("", {{"ab", 7}});
 	nb[18] = 'c';
 	BamHeaderParserState N;
-	ByteSource sn{reinterpret_cast<uint8_t const *>(nb.data())};
+	ByteSource sn(reinterpret_cast<unsigned char const *>(nb.data()));
 	EXPECT_TRUE(N.parseHeader(sn, nb.size()).first);
 	EXPECT_EQ(N.chromosomes[0].name, "abc");
 
 	std::string const bad = "CAM\1";
 	BamHeaderParserState W;
-	ByteSource sw{reinterpret_cast<uint8_t const *>(bad.data())};
+	ByteSource sw(reinterpret_cast<unsigned char const *>(bad.data()));
 	EXPECT_EQ(errorOf([&] { W.parseHeader(sw, 4); }), "Wrong magic number for BAM file.\n");
+}
+
+TEST(BamHeader, ReadGroupLookupWithoutPerfectHash)
+{
+	// more read groups than a perfect hash of 65,536 slots can hold: the trie answers
+	std::string text = "@HD\tVN:1.6\n";
+	uint64_t const n = 65537;
+	for (uint64_t i = 0; i < n; ++i)
+		text += "@RG\tID:rg" + std::to_string(i) + "\tLB:lib" + std::to_string(i % 3) + "\n";
+	BamHeader const H(text);
+	EXPECT_FALSE(H.rghash);
+	ASSERT_EQ(H.getNumReadGroups(), n);
+	for (uint64_t i : {0ull, 1ull, 9999ull, 65536ull})
+		EXPECT_EQ(H.getReadGroupId(("rg" + std::to_string(i)).c_str()), static_cast<int64_t>(i));
+	EXPECT_EQ(H.getReadGroupId("rg"), -1);
+	EXPECT_EQ(H.getReadGroupId("rg65537"), -1);
+	EXPECT_EQ(H.getReadGroupId("rg00"), -1);
+	EXPECT_EQ(H.getReadGroupId(nullptr), -1);
+	EXPECT_EQ(H.getLibraryId("rg4"), 1);
+	EXPECT_EQ(H.numlibraries, 3u);
+
+	BamHeader const P(std::string("@HD\tVN:1.6\n@RG\tID:a\n@RG\tID:b\n"));
+	EXPECT_TRUE(P.rghash);
+	EXPECT_TRUE(P.rgtrie);
+	EXPECT_EQ(P.readgroups[1].hash(), ReadGroup::hash("b", "b" + 1));
 }

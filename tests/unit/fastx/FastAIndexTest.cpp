@@ -110,6 +110,12 @@ TEST(FastAIndex, GeneratedLines)
 		EXPECT_EQ(indexOf(C.fasta, &names), C.index) << C.fasta;
 		EXPECT_EQ(names, C.longNames) << C.fasta;
 	}
+
+	// lines longer than the reader's first buffer
+	std::string const longLine(20000, 'C');
+	std::string const name(9000, 'n');
+	EXPECT_EQ(indexOf(">" + name + "\n" + longLine + "\n" + longLine + "\nAC\n"),
+		name + "\t40002\t9002\t20000\t20001\n");
 }
 
 TEST(FastAIndex, IrregularLayoutsAreRefused)

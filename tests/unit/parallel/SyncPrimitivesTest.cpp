@@ -125,6 +125,7 @@ TEST(SimpleThreadPoolThreadIdTree, AddRemoveKeepsSortedEntries)
 
 TEST(SimpleThreadPoolThreadIdTreeDeathTest, DuplicateIdIsFatal)
 {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	std::thread t([] {});
 	std::thread::id const id = t.get_id();
 	t.join();
