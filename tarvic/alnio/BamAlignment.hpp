@@ -22,6 +22,7 @@
 #include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/EntityBuffer.hpp>
+#include <tarvic/math/IntegerInterval.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -196,6 +197,16 @@ namespace tarvic
 			int64_t getAlignmentEnd() const { return BamAlignmentDecoderBase::getAlignmentEnd(D()); }
 			int64_t getCoordinate() const { return isUnmap() ? -1 : BamAlignmentDecoderBase::getCoordinate(D()); }
 			uint64_t getScore() const { return BamAlignmentDecoderBase::getScore(D()); }
+			// [pos, pos + reference length - 1]; empty when unmapped or without reference bases
+			tarvic::math::IntegerInterval<int64_t> getReferenceInterval() const
+			{
+				uint64_t const reflen = getReferenceLength();
+				if (isUnmap() || !reflen)
+					return tarvic::math::IntegerInterval<int64_t>::empty();
+				return tarvic::math::IntegerInterval<int64_t>(getPos(), getPos() + static_cast<int64_t>(reflen) - 1);
+			}
+			static uint32_t hash32(uint8_t const * D) { return BamAlignmentDecoderBase::hash32(D); }
+			uint32_t hash32() const { return BamAlignmentDecoderBase::hash32(D()); }
 
 			/* sequence and quality */
 			template<typename array_type>

@@ -21,6 +21,7 @@
 #include <tarvic/alnio/DecoderBase.hpp>
 #include <tarvic/alnio/QnameValidTable.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/hashing/EvaHash.hpp>
 
 #include <cassert>
 #include <cstdint>
@@ -292,6 +293,12 @@ namespace tarvic
 			static int64_t getReadGroupId(uint8_t const * D, uint64_t const len, header_type const & header)
 			{
 				return header.getReadGroupId(getReadGroup(D, len));
+			}
+
+			// EvaHash of the read name without its NUL, initial value 0xb979379e
+			static uint32_t hash32(uint8_t const * D)
+			{
+				return tarvic::hashing::EvaHash::hash(D + 32, getLReadName(D) - 1, 0xb979379eu);
 			}
 
 			/* records in a circular buffer of power-of-two size */

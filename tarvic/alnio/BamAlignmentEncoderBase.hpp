@@ -10,6 +10,8 @@
  *
  * The aux writers append one field each; tags must be exactly two characters (a programming
  * error otherwise).
+ * Caller flags with bit 0x8000 (the long-CIGAR marker) on fewer than 65,536 CIGAR operations
+ * are rejected like flags above 0xFFFF.
  */
 #ifndef TARVIC_ALNIO_BAMALIGNMENTENCODERBASE_HPP
 #define TARVIC_ALNIO_BAMALIGNMENTENCODERBASE_HPP
@@ -149,7 +151,9 @@ namespace tarvic
 					throwNameTooLong(cname, namelen);
 				if (mapq >= 256)
 					throwMapQ(mapq);
-				if (flags >= (1u << 16))
+				// 0x8000 is the long-CIGAR marker; set by a caller on a shorter CIGAR it would turn
+				// the bin into a CIGAR count, so it counts as out of range then
+				if (flags >= (1u << 16) || ((flags & TARVIC_ALNIO_FCIGAR32) && ncigar < (1u << 16)))
 					throwFlags(flags);
 
 				putLE<buffer_type, int32_t>(buffer, refid);

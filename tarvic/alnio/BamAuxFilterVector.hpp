@@ -6,7 +6,7 @@
 #ifndef TARVIC_ALNIO_BAMAUXFILTERVECTOR_HPP
 #define TARVIC_ALNIO_BAMAUXFILTERVECTOR_HPP
 
-#include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/bitio/BitVectorTemplate.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace tarvic
 			typedef BamAuxFilterVector this_type;
 
 			private:
-			tarvic::autoarray::AutoArray<uint64_t> B;
+			tarvic::bitio::BitVectorTemplate<uint64_t> B;
 
 			static unsigned int index(uint8_t const c0, uint8_t const c1)
 			{
@@ -29,12 +29,11 @@ namespace tarvic
 			}
 
 			public:
-			BamAuxFilterVector() : B(1024) {}
+			BamAuxFilterVector() : B(65536) {}
 
 			void set(uint8_t const c0, uint8_t const c1)
 			{
-				unsigned int const i = index(c0, c1);
-				B[i >> 6] |= static_cast<uint64_t>(1) << (i & 63);
+				B.set(index(c0, c1), true);
 			}
 
 			void set(char const c0, char const c1) { set(static_cast<uint8_t>(c0), static_cast<uint8_t>(c1)); }
@@ -53,8 +52,7 @@ namespace tarvic
 
 			bool operator()(uint8_t const c0, uint8_t const c1) const
 			{
-				unsigned int const i = index(c0, c1);
-				return (B[i >> 6] >> (i & 63)) & 1;
+				return B.get(index(c0, c1));
 			}
 
 			bool operator()(char const c0, char const c1) const

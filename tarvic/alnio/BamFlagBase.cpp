@@ -1,5 +1,6 @@
 #include <tarvic/alnio/BamFlagBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/stringFunctions.hpp>
 
 namespace
 {
@@ -39,19 +40,9 @@ uint64_t tarvic::alnio::BamFlagBase::stringToFlag(std::string const & word)
 
 uint64_t tarvic::alnio::BamFlagBase::stringToFlags(std::string const & list)
 {
-	// Split at commas: no word after a trailing comma and none for the empty text.
+	// No word after a trailing comma and none for the empty text.
 	uint64_t flags = 0;
-	std::string::size_type p = 0;
-	while (p < list.size())
-	{
-		std::string::size_type const q = list.find(',', p);
-		if (q == std::string::npos)
-		{
-			flags |= stringToFlag(list.substr(p));
-			break;
-		}
-		flags |= stringToFlag(list.substr(p, q - p));
-		p = q + 1;
-	}
+	for (std::string const & word : tarvic::util::stringFunctions::tokenize(list, ","))
+		flags |= stringToFlag(word);
 	return flags;
 }

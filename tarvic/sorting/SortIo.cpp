@@ -1,10 +1,10 @@
 #include <tarvic/sorting/SortIo.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <unistd.h>
+#include <tarvic/aio/FileRemoval.hpp>
+#include <tarvic/aio/InputStreamInstance.hpp>
+#include <tarvic/aio/OutputStreamFactoryContainer.hpp>
+#include <tarvic/aio/OutputStreamInstance.hpp>
+#include <tarvic/util/TempFileRemovalContainer.hpp>
 
 namespace tarvic
 {
@@ -20,51 +20,27 @@ namespace tarvic
 
 		std::unique_ptr<std::ostream> SortIo::openOutput(std::string const & name)
 		{
-			std::unique_ptr<std::ofstream> out(new std::ofstream(name, std::ios::binary | std::ios::trunc | std::ios::out));
-			if (!out->is_open())
-			{
-				int const error = errno;
-				tarvic::exception::TarvicException se;
-				se.getStream() << "Failed to open file " << name << " for writing: " << std::strerror(error) << std::endl;
-				se.finish();
-				throw se;
-			}
-			return std::unique_ptr<std::ostream>(out.release());
+			return std::unique_ptr<std::ostream>(new tarvic::aio::OutputStreamInstance(name));
 		}
 
 		std::unique_ptr<std::istream> SortIo::openInput(std::string const & name)
 		{
-			std::unique_ptr<std::ifstream> in(new std::ifstream(name, std::ios::binary | std::ios::in));
-			if (!in->is_open())
-			{
-				int const error = errno;
-				tarvic::exception::TarvicException se;
-				se.getStream() << "Failed to open file " << name << " for reading: " << std::strerror(error) << std::endl;
-				se.finish();
-				throw se;
-			}
-			return std::unique_ptr<std::istream>(in.release());
+			return std::unique_ptr<std::istream>(new tarvic::aio::InputStreamInstance(name));
 		}
 
-		void SortIo::registerTempFile(std::string const &)
+		void SortIo::registerTempFile(std::string const & name)
 		{
+			tarvic::util::TempFileRemovalContainer::addTempFile(name);
 		}
 
 		void SortIo::removeFile(std::string const & name)
 		{
-			::unlink(name.c_str());
+			tarvic::aio::FileRemoval::removeFile(name);
 		}
 
 		void SortIo::renameFile(std::string const & from, std::string const & to)
 		{
-			if (std::rename(from.c_str(), to.c_str()) != 0)
-			{
-				int const error = errno;
-				tarvic::exception::TarvicException se;
-				se.getStream() << "Failed to rename " << from << " to " << to << ": " << std::strerror(error) << std::endl;
-				se.finish();
-				throw se;
-			}
+			tarvic::aio::OutputStreamFactoryContainer::rename(from, to);
 		}
 	}
 }

@@ -16,6 +16,7 @@
 #define TARVIC_SORTING_SORTIO_HPP
 
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/UTF8.hpp>
 
 #include <cstdint>
 #include <istream>
@@ -34,30 +35,17 @@ namespace tarvic
 
 			static uint64_t lengthUTF8(uint64_t const x)
 			{
-				if (x < (1ull << 7)) return 1;
-				if (x < (1ull << 11)) return 2;
-				if (x < (1ull << 16)) return 3;
-				if (x < (1ull << 21)) return 4;
-				if (x < (1ull << 26)) return 5;
-				if (x < (1ull << 31)) return 6;
-				throwUTF8Range(x);
+				if (x >= (1ull << 31))
+					throwUTF8Range(x);
+				return ::tarvic::util::UTF8::lengthUTF8(static_cast<uint32_t>(x));
 			}
 
 			template<typename sink_type>
 			static uint64_t encodeUTF8(uint64_t const x, sink_type & out)
 			{
-				uint64_t const n = lengthUTF8(x);
-				if (n == 1)
-				{
-					out.put(static_cast<uint8_t>(x));
-					return 1;
-				}
-				// lead byte: n one bits, a zero bit, then the top value bits
-				uint8_t const lead = static_cast<uint8_t>((0xFF00u >> n) & 0xFFu);
-				out.put(static_cast<uint8_t>(lead | (x >> (6 * (n - 1)))));
-				for (uint64_t i = n - 1; i > 0; --i)
-					out.put(static_cast<uint8_t>(0x80 | ((x >> (6 * (i - 1))) & 0x3F)));
-				return n;
+				if (x >= (1ull << 31))
+					throwUTF8Range(x);
+				return ::tarvic::util::UTF8::encodeUTF8(static_cast<uint32_t>(x), out);
 			}
 
 			// Reads one code from a byte pointer and advances it; continuation bytes are not

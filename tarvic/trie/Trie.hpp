@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvic
@@ -62,8 +63,8 @@ namespace tarvic
 			{
 				typedef LinearHashTrie<char_type, lstate_type> linear_type;
 
-				// First walk: number the states in depth-first order and count the transitions.
-				std::map<state_type const *, uint64_t> numbers;
+				// First walk: count the states and transitions.
+				uint64_t stateCount = 0;
 				uint64_t transitionCount = 0;
 				{
 					std::vector<state_type const *> S(1, root.get());
@@ -71,45 +72,66 @@ namespace tarvic
 					{
 						state_type const * s = S.back();
 						S.pop_back();
-						uint64_t const num = numbers.size();
-						numbers[s] = num;
+						stateCount += 1;
 						transitionCount += s->transitions.size();
-						for (auto it = s->transitions.rbegin(); it != s->transitions.rend(); ++it)
-							S.push_back(it->second.get());
+						for (auto const & tr : s->transitions)
+							S.push_back(tr.second.get());
 					}
 				}
 
-				if (numbers.size() - 1 > static_cast<uint64_t>(std::numeric_limits<lstate_type>::max()) - 1)
+				if (stateCount - 1 >= static_cast<uint64_t>(std::numeric_limits<lstate_type>::max()))
 				{
 					tarvic::exception::TarvicException lme;
-					lme.getStream() << "Trie::toLinearHashTrie(): too many states (" << numbers.size() << ")" << std::endl;
+					lme.getStream() << "Trie::toLinearHashTrie(): too many states (" << stateCount << ")" << std::endl;
 					lme.finish();
 					throw lme;
 				}
 
 				typename linear_type::unique_ptr_type L(new linear_type(transitionCount, 0.7));
+				L->states.reserve(stateCount);
 
-				// Second walk in the same order: states and transitions.
-				std::vector<state_type const *> S(1, root.get());
+				// Second walk, depth first with the children of a state pushed in reverse symbol
+				// order, so that they are visited (and numbered) in ascending symbol order. A state
+				// gets its number when it is visited; the transition into it is added then.
+				// Failure links are not followed by anything here; one that points to a state
+				// numbered later is resolved after the walk.
+				struct Entry
+				{
+					state_type const * state;
+					uint64_t parent;
+					char_type symbol;
+				};
+				std::vector<Entry> S(1, Entry{root.get(), ~uint64_t(0), char_type()});
+				std::vector<state_type const *> order;
+				order.reserve(stateCount);
 				while (!S.empty())
 				{
-					state_type const * s = S.back();
+					Entry const E = S.back();
 					S.pop_back();
-					uint64_t const num = numbers.find(s)->second;
+					uint64_t const num = L->states.size();
+					order.push_back(E.state);
+					L->states.push_back(LinearTrieStateBase(~uint64_t(0), E.state->final, E.state->ids.begin(), E.state->ids.end()));
+					if (E.parent != ~uint64_t(0))
+						L->addTransition(E.parent, E.symbol, static_cast<lstate_type>(num));
+					for (auto it = E.state->transitions.rbegin(); it != E.state->transitions.rend(); ++it)
+						S.push_back(Entry{it->second.get(), num, it->first});
+				}
 
-					uint64_t failure = ~uint64_t(0);
-					if (s->failure)
-					{
-						auto const fit = numbers.find(s->failure);
-						if (fit != numbers.end())
-							failure = fit->second;
-					}
-					L->states.push_back(LinearTrieStateBase(failure, s->final, s->ids.begin(), s->ids.end()));
-
-					for (auto const & tr : s->transitions)
-						L->addTransition(num, tr.first, static_cast<lstate_type>(numbers.find(tr.second.get())->second));
-					for (auto it = s->transitions.rbegin(); it != s->transitions.rend(); ++it)
-						S.push_back(it->second.get());
+				bool anyFailure = false;
+				for (auto const * s : order)
+					anyFailure = anyFailure || (s->failure != nullptr);
+				if (anyFailure)
+				{
+					std::unordered_map<state_type const *, uint64_t> numbers;
+					for (uint64_t i = 0; i < order.size(); ++i)
+						numbers[order[i]] = i;
+					for (uint64_t i = 0; i < order.size(); ++i)
+						if (order[i]->failure)
+						{
+							auto const fit = numbers.find(order[i]->failure);
+							if (fit != numbers.end())
+								L->states[i].failure = fit->second;
+						}
 				}
 
 				L->fillDepthParent();

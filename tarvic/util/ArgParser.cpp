@@ -1,4 +1,5 @@
 #include <tarvic/util/ArgParser.hpp>
+#include <tarvic/util/ArgInfoParseBase.hpp>
 
 #include <algorithm>
 
@@ -336,4 +337,17 @@ void tarvic::util::ArgParser::printArgs(std::ostream & out, std::string const & 
 {
 	for (uint64_t i = 0; i < args.size(); ++i)
 		out << prefix << "args[" << i << "]=" << codeWord(args[i]) << "\n";
+}
+
+uint64_t tarvic::util::ArgParser::getUnsignedNumericArg(std::string const & key) const
+{
+	std::string const value = uniqueArgPresent(key) ? kvargs.find(key)->second : std::string();
+	try
+	{
+		return tarvic::util::ArgInfoParseBase::parseValueUnsignedNumeric<uint64_t>("argument " + key, (*this)[key]);
+	}
+	catch (std::exception const &)
+	{
+		throwMessage("ArgParser::getUnsignedNumericRestArg: cannot parse " + value + " as unsigned numeric");
+	}
 }

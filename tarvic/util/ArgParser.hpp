@@ -122,6 +122,12 @@ namespace tarvic
 			// One line per word: prefix, "args[", index, "]=", the coded word, "\n".
 			void printArgs(std::ostream & out, std::string const & prefix) const;
 
+			// The value of a key given exactly once, read as an unsigned number with an optional
+			// unit suffix (K, M, G, ... powers of 1000; k, m, g, ... powers of 1024). Every failure,
+			// the look-up included, throws "ArgParser::getUnsignedNumericRestArg: cannot parse
+			// <value> as unsigned numeric".
+			uint64_t getUnsignedNumericArg(std::string const & key) const;
+
 			// Reads text as one T by formatted stream input; the whole text must be consumed. A
 			// negative value for an unsigned T is refused rather than wrapped.
 			template<typename T>

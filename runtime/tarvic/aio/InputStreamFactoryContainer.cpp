@@ -4,10 +4,11 @@
 
 std::map<std::string, tarvic::aio::InputStreamFactory::shared_ptr_type> const & tarvic::aio::InputStreamFactoryContainer::getFactories()
 {
-	static std::map<std::string, InputStreamFactory::shared_ptr_type> const factories = {
-		{ "file", std::make_shared<PosixFileInputStreamFactory>() }
-	};
-	return factories;
+	// never destroyed: the temporary-file register removes directories from an exit hook,
+	// which may run after static objects are gone
+	static std::map<std::string, InputStreamFactory::shared_ptr_type> const * const factories =
+		new std::map<std::string, InputStreamFactory::shared_ptr_type>{ { "file", std::make_shared<PosixFileInputStreamFactory>() } };
+	return *factories;
 }
 
 tarvic::aio::InputStreamFactory::shared_ptr_type tarvic::aio::InputStreamFactoryContainer::haveFactoryForProtocol(std::string const & name)

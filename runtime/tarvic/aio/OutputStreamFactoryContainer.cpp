@@ -9,10 +9,11 @@
 
 std::map<std::string, tarvic::aio::OutputStreamFactory::shared_ptr_type> const & tarvic::aio::OutputStreamFactoryContainer::getFactories()
 {
-	static std::map<std::string, OutputStreamFactory::shared_ptr_type> const factories = {
-		{ "file", std::make_shared<PosixFileOutputStreamFactory>() }
-	};
-	return factories;
+	// never destroyed: the temporary-file register removes directories from an exit hook,
+	// which may run after static objects are gone
+	static std::map<std::string, OutputStreamFactory::shared_ptr_type> const * const factories =
+		new std::map<std::string, OutputStreamFactory::shared_ptr_type>{ { "file", std::make_shared<PosixFileOutputStreamFactory>() } };
+	return *factories;
 }
 
 tarvic::aio::OutputStreamFactory::shared_ptr_type tarvic::aio::OutputStreamFactoryContainer::haveFactoryForProtocol(std::string const & name)

@@ -1,18 +1,42 @@
 #include <tarvic/aio/URLObject.hpp>
-#include <regex>
 
+// The name is matched by hand against ^([a-z]+)(\[[^\]]*\])?:(.*)$ (ECMAScript: '.' matches no
+// line terminator), so that no regular-expression object with static lifetime is needed; names
+// are parsed at exit too, after such objects may be gone.
 tarvic::aio::URLObject::URLObject(std::string const & name)
 {
-	static std::regex const re("^([a-z]+)(\\[[^\\]]*\\])?:(.*)$", std::regex::ECMAScript);
-	std::smatch m;
+	std::string::size_type i = 0;
+	while (i < name.size() && name[i] >= 'a' && name[i] <= 'z')
+		++i;
+	std::string::size_type const protoend = i;
 
-	if (std::regex_match(name, m, re))
+	bool match = protoend > 0;
+	std::string::size_type parbegin = 0, parend = 0;
+
+	if (match && i < name.size() && name[i] == '[')
 	{
-		protocol = m[1].str();
-		std::string const par = m[2].str();
-		if (par.size() >= 2)
-			parameters = par.substr(1, par.size() - 2);
-		rest = m[3].str();
+		std::string::size_type const close = name.find(']', i + 1);
+		if (close == std::string::npos)
+			match = false;
+		else
+		{
+			parbegin = i + 1;
+			parend = close;
+			i = close + 1;
+		}
+	}
+
+	if (match && !(i < name.size() && name[i] == ':'))
+		match = false;
+
+	if (match && name.find_first_of("\r\n", i + 1) != std::string::npos)
+		match = false;
+
+	if (match)
+	{
+		protocol = name.substr(0, protoend);
+		parameters = name.substr(parbegin, parend - parbegin);
+		rest = name.substr(i + 1);
 	}
 	else
 	{

@@ -12,6 +12,8 @@
 #ifndef TARVIC_UTIL_TEMPFILEREMOVALSTATE_HPP
 #define TARVIC_UTIL_TEMPFILEREMOVALSTATE_HPP
 
+#include <tarvic/parallel/ScopeStdSpinLock.hpp>
+#include <tarvic/parallel/StdSpinLock.hpp>
 #include <atomic>
 #include <cstdint>
 #include <set>
@@ -26,20 +28,8 @@ namespace tarvic
 		{
 			typedef void (*handler_type)(int);
 
-			// a minimal spin lock, usable before any other static object is constructed
-			struct SpinLock
-			{
-				std::atomic_flag flag = ATOMIC_FLAG_INIT;
-				void lock() { while (flag.test_and_set(std::memory_order_acquire)) {} }
-				void unlock() { flag.clear(std::memory_order_release); }
-			};
-
-			struct ScopeLock
-			{
-				SpinLock & L;
-				ScopeLock(SpinLock & rL) : L(rL) { L.lock(); }
-				~ScopeLock() { L.unlock(); }
-			};
+			typedef tarvic::parallel::StdSpinLock SpinLock;
+			typedef tarvic::parallel::ScopeStdSpinLock ScopeLock;
 
 			// append-only array of C strings, readable from a signal handler
 			struct PublishedNames

@@ -8,6 +8,7 @@
 #include "TestDir.hpp"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarvic::aio;
@@ -25,6 +26,11 @@ TEST(URLObject, SplitsProtocolParametersAndRest)
 		{"fiLe:x", "", "", "fiLe:x"},
 		{"plain.bam", "", "", "plain.bam"},
 		{"abc[unclosed:x", "", "", "abc[unclosed:x"},
+		{"abc[a]b:x", "", "", "abc[a]b:x"},
+		{"file[]:x", "file", "", "x"},
+		{"file:", "file", "", ""},
+		{":x", "", "", ":x"},
+		{"file:a\nb", "", "", "file:a\nb"},
 	};
 	for (auto const & c : cases)
 	{
@@ -202,4 +208,36 @@ TEST(StreamsByName, RenameCopyRemoveRmdir)
 	ASSERT_EQ(mkdir(D("sub").c_str(), 0700), 0);
 	OutputStreamFactoryContainer::rmdir(D("sub"));
 	EXPECT_THROW(OutputStreamFactoryContainer::rmdir(D("sub")), tarvic::exception::TarvicException);
+}
+
+TEST(StreamsByName, DashIsStandardInputAndOutput)
+{
+	TestDir D;
+	TestDir::writeFile(D("in"), "from standard input");
+	pid_t const pid = fork();
+	if (pid == 0)
+	{
+		if (!freopen(D("in").c_str(), "r", stdin) || !freopen(D("out").c_str(), "w", stdout))
+			_exit(2);
+		{
+			InputStreamInstance in("-");
+			OutputStreamInstance out("-");
+			std::string line;
+			std::getline(in, line);
+			out << "[" << line << "]";
+			out.flush();
+			if (!out)
+				_exit(3);
+		}
+		// standard output stays open after the instance is gone
+		if (write(STDOUT_FILENO, "!", 1) != 1)
+			_exit(4);
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(TestDir::readFile(D("out")), "[from standard input]!");
+	EXPECT_TRUE(InputStreamFactoryContainer::tryOpen("-"));
 }

@@ -143,9 +143,21 @@ TEST(BamAlignmentEncoder, Errors)
 	s.mapq = 256;
 	EXPECT_EQ(encodeError(s), "BamAlignmentEncoderBase::encodeAlignment: mapq 256 out of range\n");
 	s.mapq = 0;
-	s.flags = 0xFFFF;
+	s.flags = 0x7FFF;
 	s.cigar = "5M";
 	EXPECT_EQ(encodeError(s), "");
+	s.flags = 0x8000;
+	EXPECT_EQ(encodeError(s), "BamAlignmentEncoderBase::encodeAlignment: flags 32768 out of range\n");
+	s.flags = 0xFFFF;
+	s.cigar = std::string("1M1I") + std::string();
+	for (int i = 1; i < 32768; ++i)
+		s.cigar += "1M1I";
+	s.seq = std::string(65536, 'A');
+	s.qual = std::string(65536, 'I');
+	EXPECT_EQ(encodeError(s), "");
+	s.seq = "ACGTN";
+	s.qual = "IIIII";
+	s.cigar = "5M";
 	s.flags = 0x10000;
 	EXPECT_EQ(encodeError(s), "BamAlignmentEncoderBase::encodeAlignment: flags 65536 out of range\n");
 	s.flags = 0;

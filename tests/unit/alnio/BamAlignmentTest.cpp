@@ -334,3 +334,29 @@ TEST(BamAlignment, WrappedAccess)
 	EXPECT_EQ(BamAlignmentDecoderBase::getFlagsWrapped(ring.data(), 64, 60), 0u);
 	EXPECT_EQ(BamAlignmentDecoderBase::getReadNameOffset(64, 60), 28u);
 }
+
+TEST(BamAlignment, ReferenceIntervalAndNameHash)
+{
+	RecordSpec s;
+	s.pos = 99;
+	s.cigar = "3S7M";
+	s.seq = std::string(10, 'A');
+	s.qual = std::string(10, 'I');
+	BamAlignment A = buildRecord(s);
+	EXPECT_EQ(A.getReferenceInterval().from, 99);
+	EXPECT_EQ(A.getReferenceInterval().to, 105);
+	s.cigar = "10S";
+	EXPECT_TRUE(buildRecord(s).getReferenceInterval().isEmpty());
+	s.cigar = "10M";
+	s.flags = 4;
+	EXPECT_TRUE(buildRecord(s).getReferenceInterval().isEmpty());
+
+	// the name hash covers the name only
+	RecordSpec t;
+	t.pos = 5000;
+	t.flags = 0x10;
+	EXPECT_EQ(A.hash32(), buildRecord(t).hash32());
+	t.name = "r2";
+	EXPECT_NE(A.hash32(), buildRecord(t).hash32());
+	EXPECT_EQ(A.hash32(), tarvic::hashing::EvaHash::hash("r1", 2, 0xb979379e));
+}

@@ -105,6 +105,9 @@ TEST(Gzip, ReadsMultipleMembersAndOptionalHeaderFields)
 		std::string("name.txt\0", 9) + std::string("a comment\0", 10) + std::string("\x12\x34", 2);
 	EXPECT_EQ(gunzip(member(simpleHeader, a) + member(fancy, b) + member(simpleHeader, "") + member(simpleHeader, c)), a + b + c);
 	EXPECT_EQ(gunzip(""), "");
+	// unknown flag bits and XFL values only warn
+	std::string const odd("\x1f\x8b\x08\x20\x00\x00\x00\x00\x07\x03", 10);
+	EXPECT_EQ(gunzip(member(odd, b)), b);
 	// our BGZF files are multi-member gzip files
 	std::ostringstream bgzf;
 	{

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <random>
+#include <csignal>
 #include <sstream>
+#include <unistd.h>
 
 using tarvic::sorting::SerialisingSortingBufferedOutputFile;
 using sorttest::Rec;
@@ -202,4 +204,28 @@ TEST(SerialisingSortingBufferedOutputFile, ReduceOfCutInputFailsAndLeavesNoTempo
 	for (auto const & f : D.files())
 		EXPECT_EQ(f, "in");
 	EXPECT_THROW(SerialisingSortingBufferedOutputFile<Rec>::reduce({ D("missing") }, D("out"), 64, 8, 4, 1, 0, nullptr), tarvic::exception::TarvicException);
+}
+
+TEST(SerialisingSortingBufferedOutputFileDeathTest, InterruptRemovesTemporaryFiles)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	ScratchDir D;
+	std::string const fn = D("sort");
+	auto run = [&]()
+	{
+		SerialisingSortingBufferedOutputFile<Rec, KeyOnly> S(fn, 64, 1);
+		for (auto const & r : fixedRecs(200, 3))
+			S.put(r);
+		// the sort file and a merge file exist while the merge runs
+		S.SSBO->flush();
+		S.OSI->flush();
+		std::unique_ptr<std::ostream> merge(tarvic::sorting::SortIo::openOutput(fn + "_merge"));
+		(*merge) << "partial";
+		merge->flush();
+		if (::access(fn.c_str(), F_OK) == 0 && ::access((fn + "_merge").c_str(), F_OK) == 0)
+			::raise(SIGINT);
+		std::exit(3);
+	};
+	EXPECT_EXIT(run(), testing::KilledBySignal(SIGINT), "");
+	EXPECT_TRUE(D.files().empty());
 }

@@ -123,3 +123,31 @@ TEST(SimpleTrie, DenseNumbersInFirstInsertionOrder)
 		ASSERT_EQ(U.insert(w.begin(), w.end()), static_cast<uint64_t>(i));
 	}
 }
+
+TEST(Trie, DepthFirstNumberingAndFailureLinks)
+{
+	Trie<char> T;
+	T.insert(std::string("b"), 0);
+	auto * ab = T.insert(std::string("ab"), 1);
+	// the only failure link: ab -> b
+	ab->failure = T.root->transitions.find('b')->second.get();
+	auto const L = T.toLinearHashTrie<uint32_t>();
+
+	// depth first, children in ascending symbol order: root 0, a 1, ab 2, b 3
+	uint32_t t = 0;
+	ASSERT_TRUE(L->getTransition(0, 'a', t));
+	EXPECT_EQ(t, 1u);
+	ASSERT_TRUE(L->getTransition(1, 'b', t));
+	EXPECT_EQ(t, 2u);
+	ASSERT_TRUE(L->getTransition(0, 'b', t));
+	EXPECT_EQ(t, 3u);
+	EXPECT_FALSE(L->hasTransition(3, 'a'));
+	ASSERT_EQ(L->states.size(), 4u);
+	EXPECT_EQ(L->states[2].failure, 3u);
+	EXPECT_EQ(L->states[1].failure, ~uint64_t(0));
+	EXPECT_FALSE(L->states[1].final);
+	EXPECT_EQ(L->states[2].ids, std::vector<uint64_t>{1});
+	EXPECT_EQ(L->states[2].depth, 2u);
+	EXPECT_EQ(L->states[3].depth, 1u);
+	EXPECT_EQ(L->states[3].parent, 0u);
+}

@@ -270,3 +270,37 @@ TEST(ArgParser, WithoutDefinitions)
 	EXPECT_EQ(P.positionalargs, (std::vector<std::string>{"-", "pat", "-y"}));
 	EXPECT_EQ(P.cmdline, "prog -l60 --width=3 --abc5 - pat -x -- -y");
 }
+
+TEST(ArgParser, UnsignedNumericValues)
+{
+	struct Case { std::vector<std::string> words; bool ok; uint64_t value; std::string shown; };
+	std::vector<Case> const cases = {
+		{{"prog", "--minlen", "60"}, true, 60, ""},
+		{{"prog", "--minlen12k"}, true, 12288, ""},
+		{{"prog", "--minlen", "3M"}, true, 3000000, ""},
+		{{"prog", "--minlen", "12KB"}, false, 0, "12KB"},
+		{{"prog", "--minlen", "-5"}, false, 0, "-5"},
+		{{"prog", "--minlen", "x"}, false, 0, "x"},
+		{{"prog", "--minlen", "99999999999999999999"}, false, 0, "99999999999999999999"},
+		{{"prog", "--minlen", "1", "--minlen", "2"}, false, 0, ""},
+		{{"prog"}, false, 0, ""},
+	};
+	for (auto const & C : cases)
+	{
+		ArgParser const P = parse(C.words);
+		if (C.ok)
+		{
+			EXPECT_EQ(P.getUnsignedNumericArg("minlen"), C.value) << P.cmdline;
+			continue;
+		}
+		try
+		{
+			P.getUnsignedNumericArg("minlen");
+			ADD_FAILURE() << P.cmdline;
+		}
+		catch (tarvic::exception::TarvicException const & ex)
+		{
+			EXPECT_EQ(std::string(ex.what()), "ArgParser::getUnsignedNumericRestArg: cannot parse " + C.shown + " as unsigned numeric\n");
+		}
+	}
+}

@@ -1,0 +1,3 @@
+#include <tarvic/alnio/ReadEndsBase.hpp>
+
+tarvic::util::DigitTable const tarvic::alnio::ReadEndsBase::D;

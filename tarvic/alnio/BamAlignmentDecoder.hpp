@@ -1,0 +1,155 @@
+/*
+ * BamAlignmentDecoder: the abstract reader of alignments, one record at a time.
+ *
+ * readAlignment() returns true when getAlignment() holds a new record, false at the end of the
+ * input (and ever after). The record belongs to the reader and stays valid until the next read;
+ * keep a copy with sclone()/copyFrom(). putback() makes the next readAlignment() deliver the
+ * current record again (with putrank and without delayPutRank it gets the same rank again).
+ * With putrank every record gets the rank tag "ZR" (its 0-based number in
+ * the input; an existing ZR field is replaced); with delayPutRank the caller calls putRank().
+ *
+ * readAlignmentGz() frames one BAM record from a byte stream. It throws a TarvicException for a
+ * record cut short (also for 1-3 bytes after the last record), a block size beyond the format's
+ * limit, and, when validating, a record that fails the structural check ("Invalid alignment: ").
+ * A record in the standard long-CIGAR form (placeholder CIGAR, real CIGAR in CG:B:I) is
+ * returned with its real CIGAR (BamAlignment::convertStandardBigCigar).
+ */
+#ifndef TARVIC_ALNIO_BAMALIGNMENTDECODER_HPP
+#define TARVIC_ALNIO_BAMALIGNMENTDECODER_HPP
+
+#include <tarvic/alnio/BamAlignment.hpp>
+#include <tarvic/alnio/BamHeader.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+
+#include <cstdint>
+#include <limits>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct BamAlignmentDecoder
+		{
+			typedef BamAlignmentDecoder this_type;
+
+			protected:
+			bool putbackflag;
+			BamAlignment alignment;
+			uint64_t rank;
+			bool putrank;
+			bool validate;
+
+			public:
+			explicit BamAlignmentDecoder(bool const rputrank = false)
+			: putbackflag(false), alignment(), rank(0), putrank(rputrank), validate(true) {}
+			virtual ~BamAlignmentDecoder() {}
+
+			virtual bool readAlignmentInternal(bool const delayPutRank = false) = 0;
+			virtual BamAlignment const & getAlignment() const { return alignment; }
+			virtual BamAlignment & getAlignment() { return alignment; }
+			virtual BamHeader const & getHeader() const = 0;
+
+			bool readAlignment(bool const delayPutRank = false)
+			{
+				if (putbackflag)
+				{
+					putbackflag = false;
+					// putback() stepped the counter back: give the record its rank again, so that
+					// re-delivery without delayPutRank does not hand the same rank to the next record
+					if (putrank && !delayPutRank)
+						putRank();
+					return true;
+				}
+				return readAlignmentInternal(delayPutRank);
+			}
+
+			void putback()
+			{
+				putbackflag = true;
+				if (putrank)
+					rank -= 1;
+			}
+
+			void putRank()
+			{
+				uint64_t const r = rank++;
+				if (putrank)
+					getAlignment().putRank("ZR", r);
+			}
+
+			uint64_t getRank() const { return rank; }
+
+			BamAlignmentDecoder * disableValidation()
+			{
+				validate = false;
+				return this;
+			}
+
+			[[noreturn]] static void throwTruncatedLength(unsigned int const got)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "Invalid alignment (EOF in alignment block length field after " << got << " of 4 bytes)" << std::endl;
+				se.finish();
+				throw se;
+			}
+
+			[[noreturn]] static void throwTruncatedBlock(uint64_t const blocksize)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "Invalid alignment (EOF in alignment block of length " << blocksize << ")" << std::endl;
+				se.finish();
+				throw se;
+			}
+
+			[[noreturn]] static void throwBlockSize(uint64_t const blocksize)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "Invalid alignment (block size " << blocksize << " exceeds the BAM limit)" << std::endl;
+				se.finish();
+				throw se;
+			}
+
+			template<typename stream_type>
+			static bool readAlignmentGz(stream_type & in, BamAlignment & alignment, BamHeader const * header = nullptr, bool const validate = true)
+			{
+				uint32_t blocksize = 0;
+				for (unsigned int i = 0; i < 4; ++i)
+				{
+					int const c = in.get();
+					if (c < 0)
+					{
+						if (i == 0)
+							return false;
+						throwTruncatedLength(i);
+					}
+					blocksize |= static_cast<uint32_t>(static_cast<uint8_t>(c)) << (8 * i);
+				}
+				if (blocksize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+					throwBlockSize(blocksize);
+
+				uint64_t const got = BamAlignment::readSized(in, alignment.data, blocksize, false);
+				if (got != blocksize)
+					throwTruncatedBlock(blocksize);
+				alignment.recordLength = blocksize;
+
+				if (validate)
+				{
+					checkRecord(alignment, header);
+					if (alignment.convertStandardBigCigar())
+						checkRecord(alignment, header);
+				}
+				else
+					alignment.convertStandardBigCigar();
+				return true;
+			}
+
+			static void checkRecord(BamAlignment const & alignment, BamHeader const * header)
+			{
+				BamAlignmentValidityResult const r = header ? alignment.valid(*header) : alignment.valid();
+				if (r.validity != validity_ok)
+					BamAlignment::throwInvalid(r);
+			}
+		};
+	}
+}
+#endif

@@ -1,0 +1,92 @@
+/*
+ * BamWriterTemplate: BAM writer over a stream base offering getStream() (a BGZF writer with
+ * put/write/registerBlockOutputCallback) and flush().
+ *
+ * The constructor registers the block callbacks (not owned; they see every block, the header's
+ * and the end-of-file block included), normalises a clone of the header and writes it.
+ * writeBamBlock() writes the 4-byte length and the record; a record held in the in-memory long
+ * CIGAR form (FLAG 0x8000) is written in the standard form (placeholder CIGAR, CG:B:I).
+ * flush() completes the file (see BamBlockWriterBase); writing after it is an error.
+ */
+#ifndef TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
+#define TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
+
+#include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
+#include <tarvic/alnio/BamBlockWriterBase.hpp>
+#include <tarvic/alnio/BamHeader.hpp>
+#include <tarvic/alnio/BamSeqEncodeTable.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/fastx/EntityBuffer.hpp>
+#include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		template<typename _stream_base_type>
+		struct BamWriterTemplate : public BamAlignmentEncoderBase, public BamBlockWriterBase
+		{
+			typedef _stream_base_type stream_base_type;
+			typedef BamWriterTemplate<stream_base_type> this_type;
+
+			private:
+			std::unique_ptr<stream_base_type> Pstreambase;
+			stream_base_type & streambase;
+			BamSeqEncodeTable seqtab;
+			tarvic::fastx::EntityBuffer<uint8_t> buffer;
+			std::unique_ptr<BamHeader> uheader;
+			BamHeader & header;
+			bool flushed;
+
+			public:
+			BamWriterTemplate(stream_base_type & rstreambase, BamHeader const & rheader,
+				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr)
+			: streambase(rstreambase), seqtab(), buffer(128), uheader(rheader.uclone()), header(*uheader), flushed(false)
+			{
+				if (callbacks)
+					for (auto * cb : *callbacks)
+						streambase.getStream().registerBlockOutputCallback(cb);
+				header.produceHeader();
+				header.serialise(streambase.getStream());
+			}
+
+			~BamWriterTemplate() override {}
+
+			typename std::remove_reference_t<decltype(std::declval<stream_base_type &>().getStream())> & getStream()
+			{
+				return streambase.getStream();
+			}
+
+			void writeBamBlock(uint8_t const * data, uint64_t const n) override
+			{
+				if (flushed)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "BamWriter: record written after flush()" << std::endl;
+					se.finish();
+					throw se;
+				}
+				auto & out = streambase.getStream();
+				if (n >= 16 && encodeStandardBigCigar(data, n, buffer))
+				{
+					data = buffer.begin();
+					putLE<std::remove_reference_t<decltype(out)>, uint32_t>(out, static_cast<uint32_t>(buffer.length));
+					out.write(reinterpret_cast<char const *>(data), static_cast<unsigned int>(buffer.length));
+					return;
+				}
+				putLE<std::remove_reference_t<decltype(out)>, uint32_t>(out, static_cast<uint32_t>(n));
+				out.write(reinterpret_cast<char const *>(data), static_cast<unsigned int>(n));
+			}
+
+			void flush() override
+			{
+				streambase.flush();
+				flushed = true;
+			}
+		};
+	}
+}
+#endif

@@ -1,0 +1,185 @@
+#include <tarvic/alnio/HeaderLine.hpp>
+
+#include <tarvic/exception/TarvicException.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		namespace
+		{
+			[[noreturn]] void throwMalformed(std::string const & line)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "Malformed SAM header line: " << line << std::endl;
+				se.finish();
+				throw se;
+			}
+
+			char const * const hdKeys[] = {"VN", "SO", nullptr};
+			char const * const sqKeys[] = {"SN", "LN", "AS", "M5", "SP", "UR", nullptr};
+			char const * const rgKeys[] = {"ID", "CN", "DS", "DT", "FO", "KS", "LB", "PG", "PI", "PL", "PU", "SM", nullptr};
+			char const * const pgKeys[] = {"ID", "PN", "CL", "PP", "DS", "VN", nullptr};
+			char const * const noKeys[] = {nullptr};
+
+			char const * const * canonicalKeys(std::string const & type)
+			{
+				if (type == "HD") return hdKeys;
+				if (type == "SQ") return sqKeys;
+				if (type == "RG") return rgKeys;
+				if (type == "PG") return pgKeys;
+				return noKeys;
+			}
+
+			// every line of the text split at newlines (the text after the last newline included)
+			std::vector<std::string> splitLines(std::string const & text)
+			{
+				std::vector<std::string> V;
+				uint64_t low = 0;
+				while (low < text.size())
+				{
+					uint64_t high = text.find('\n', low);
+					if (high == std::string::npos)
+						high = text.size();
+					V.push_back(text.substr(low, high - low));
+					low = high + 1;
+				}
+				return V;
+			}
+		}
+
+		std::vector<std::string> HeaderLine::splitTabs(std::string const & s)
+		{
+			std::vector<std::string> V;
+			uint64_t low = 0;
+			while (low < s.size())
+			{
+				uint64_t high = s.find('\t', low);
+				if (high == std::string::npos)
+					high = s.size();
+				V.push_back(s.substr(low, high - low));
+				low = high + 1;
+			}
+			return V;
+		}
+
+		HeaderLine::HeaderLine(std::string const & rline) : line(rline)
+		{
+			std::vector<std::string> const tokens = splitTabs(line);
+			if (tokens.empty())
+				return;
+			if (tokens[0].size() != 3 || tokens[0][0] != '@')
+				throwMalformed(line);
+			type = tokens[0].substr(1);
+			for (uint64_t i = 1; i < tokens.size(); ++i)
+			{
+				std::string const & t = tokens[i];
+				if (t.size() > 2 && t[2] == ':')
+					fields[t.substr(0, 2)] = t.substr(3);
+				else if (type != "CO")
+					std::cerr << "Malformed SAM header line: " << line << std::endl;
+			}
+		}
+
+		std::string const & HeaderLine::getValue(std::string const & key) const
+		{
+			auto const it = fields.find(key);
+			if (it == fields.end())
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "alnio::HeaderLine::getValue called for non existent key: " << key
+					<< " for line of type " << type << std::endl;
+				se.finish();
+				throw se;
+			}
+			return it->second;
+		}
+
+		void HeaderLine::printAttributesInOrder(std::ostream & out, char const * const * keys) const
+		{
+			std::set<std::string> printed;
+			for (char const * const * k = keys; *k; ++k)
+			{
+				auto const it = fields.find(*k);
+				if (it != fields.end())
+				{
+					out << '\t' << it->first << ':' << it->second;
+					printed.insert(it->first);
+				}
+			}
+			for (auto const & f : fields)
+				if (printed.find(f.first) == printed.end())
+					out << '\t' << f.first << ':' << f.second;
+		}
+
+		void HeaderLine::constructLine()
+		{
+			std::ostringstream ostr;
+			ostr << '@' << type;
+			printAttributesInOrder(ostr, canonicalKeys(type));
+			line = ostr.str();
+		}
+
+		std::vector<HeaderLine> HeaderLine::extractLines(std::string const & text)
+		{
+			std::vector<HeaderLine> V;
+			for (auto const & l : splitLines(text))
+				if (!l.empty())
+					V.push_back(HeaderLine(l));
+			return V;
+		}
+
+		std::vector<HeaderLine> HeaderLine::extractLinesByType(std::string const & text, std::set<std::string> const & types)
+		{
+			std::vector<HeaderLine> V;
+			for (auto & h : extractLines(text))
+				if (types.find(h.type) != types.end())
+					V.push_back(std::move(h));
+			return V;
+		}
+
+		std::vector<HeaderLine> HeaderLine::extractLinesByType(std::string const & text, std::string const & type)
+		{
+			return extractLinesByType(text, std::set<std::string>{type});
+		}
+
+		std::vector<HeaderLine> HeaderLine::extractProgramLines(std::string const & text)
+		{
+			std::vector<HeaderLine> V = extractLinesByType(text, "PG");
+			std::vector<std::string> ids;
+			for (auto const & h : V)
+			{
+				if (!h.hasKey("ID"))
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "PG line without ID field: " << h.line << std::endl;
+					se.finish();
+					throw se;
+				}
+				ids.push_back(h.getValue("ID"));
+			}
+			std::sort(ids.begin(), ids.end());
+			for (uint64_t i = 1; i < ids.size(); ++i)
+				if (ids[i - 1] == ids[i])
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "PG ID " << ids[i] << " is not unique." << std::endl;
+					se.finish();
+					throw se;
+				}
+			for (auto const & h : V)
+				if (h.hasKey("PP") && !std::binary_search(ids.begin(), ids.end(), h.getValue("PP")))
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "PG line " << h.line << " references unknown PG ID via PP key." << std::endl;
+					se.finish();
+					throw se;
+				}
+			return V;
+		}
+	}
+}

@@ -1,0 +1,54 @@
+/*
+ * HeaderLine: one parsed SAM header line ("@XY\tKK:value...").
+ *
+ * The constructor parses a line (without its newline): the first tab-separated field must be
+ * '@' plus two characters, else TarvicException "Malformed SAM header line: " + line. Fields of
+ * the form KK:value fill `fields` (a later key replaces an earlier one); any other field of a
+ * non-@CO line is reported on standard error as "Malformed SAM header line: " + line and ignored.
+ * getValue() throws for a missing key. extractLines*() parse every non-empty line of a text.
+ */
+#ifndef TARVIC_ALNIO_HEADERLINE_HPP
+#define TARVIC_ALNIO_HEADERLINE_HPP
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct HeaderLine
+		{
+			std::string line;
+			std::string type;
+			std::map<std::string, std::string> fields;
+
+			HeaderLine() {}
+			explicit HeaderLine(std::string const & rline);
+			HeaderLine(HeaderLine const &) = default;
+			HeaderLine(HeaderLine &&) = default;
+			HeaderLine & operator=(HeaderLine const &) = default;
+			HeaderLine & operator=(HeaderLine &&) = default;
+
+			bool hasKey(std::string const & key) const { return fields.find(key) != fields.end(); }
+			std::string const & getValue(std::string const & key) const;
+
+			// rebuilds `line` from type and fields: canonical keys of the type first, then the rest
+			void constructLine();
+			// writes "\tKK:value" for the keys of a null-terminated list that are present, then
+			// for every other key in ascending order
+			void printAttributesInOrder(std::ostream & out, char const * const * keys) const;
+
+			static std::vector<std::string> splitTabs(std::string const & s);
+			static std::vector<HeaderLine> extractLines(std::string const & text);
+			static std::vector<HeaderLine> extractLinesByType(std::string const & text, std::set<std::string> const & types);
+			static std::vector<HeaderLine> extractLinesByType(std::string const & text, std::string const & type);
+			// the @PG lines of a text, checked: IDs present and unique, every PP names an ID
+			static std::vector<HeaderLine> extractProgramLines(std::string const & text);
+		};
+	}
+}
+#endif

@@ -1,0 +1,51 @@
+/*
+ * NameArray: the read-name file (NameInput) seen as an array indexed by rank, read forward
+ * only. operator[](rank) reads names until it reaches the rank and returns a copy of that name;
+ * asking again for the same rank reads nothing. Ranks must not decrease: a rank below the
+ * current one, or one beyond the end of the file, throws a TarvicException.
+ */
+#ifndef TARVIC_ALNIO_NAMEARRAY_HPP
+#define TARVIC_ALNIO_NAMEARRAY_HPP
+
+#include <tarvic/alnio/NameInput.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <cstdint>
+#include <string>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct NameArray : public NameInput
+		{
+			int64_t cursor;
+			std::string current;
+
+			explicit NameArray(std::string const & filename) : NameInput(filename), cursor(-1), current() {}
+
+			std::string operator[](uint64_t const rank)
+			{
+				if (static_cast<int64_t>(rank) < cursor)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "NameArray: rank " << rank << " requested after rank " << cursor << " (ranks must not decrease)" << std::endl;
+					se.finish();
+					throw se;
+				}
+				while (cursor < static_cast<int64_t>(rank))
+				{
+					if (!get(current))
+					{
+						tarvic::exception::TarvicException se;
+						se.getStream() << "NameArray: rank " << rank << " is beyond the end of the name file (" << (cursor + 1) << " names)" << std::endl;
+						se.finish();
+						throw se;
+					}
+					cursor += 1;
+				}
+				return current;
+			}
+		};
+	}
+}
+#endif

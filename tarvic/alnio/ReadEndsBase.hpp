@@ -1,0 +1,322 @@
+/*
+ * ReadEndsBase: the read-end record of duplicate marking. One record condenses a mapped
+ * read (fragment) or a mapped pair into library, tag class, reference and 5' unclipped
+ * position of each end, orientation, input ranks, a score and the optical position (tile, x,
+ * y) parsed from the read name.
+ *
+ * Order: operator>, operator== and operator!= compare libraryId, tagId, read1Sequence,
+ * read1Coordinate (the stored code), orientation, read2Sequence, read2Coordinate (code),
+ * read1IndexInFile, read2IndexInFile in this order; score, readGroup, tile, x and y take no
+ * part.
+ *
+ * Compact form (put/get, through any byte sink with put(byte)/write(p, n) or source with
+ * get()/read(p, n)): UTF-8 integer codes for the small numbers and big-endian fixed-width
+ * fields elsewhere, in field order, so that comparing two compact forms bytewise orders them
+ * as the records. A value that does not fit the UTF-8 code (2^31 or more) throws.
+ *
+ * Fixed-width form (serialise/deserialise on standard streams, getSerialisedObjectSize() = 43
+ * bytes): the nine key fields only, big-endian; deserialise leaves the other fields alone.
+ *
+ * fillFrag / fillFragPair / fillCommon build records from raw records (pointer, length) or
+ * from alignment objects; header_type must offer getReadGroupId(char const *) -> int64 (-1
+ * for none) and getLibraryId(int64) -> library index. signedEncode throws a TarvicException
+ * for values whose code does not fit 32 bits.
+ */
+#ifndef TARVIC_ALNIO_READENDSBASE_HPP
+#define TARVIC_ALNIO_READENDSBASE_HPP
+
+#include <tarvic/alnio/BamAlignment.hpp>
+#include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/DigitTable.hpp>
+#include <tarvic/util/NumberSerialisation.hpp>
+#include <tarvic/util/UTF8.hpp>
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct ReadEndsBase
+		{
+			enum read_end_orientation { F = 0, R = 1, FF = 2, FR = 3, RF = 4, RR = 5 };
+
+			uint16_t libraryId;
+			uint64_t tagId;
+			uint32_t read1Sequence;
+			uint32_t read1Coordinate;
+			int32_t orientation;
+			uint32_t read2Sequence;
+			uint32_t read2Coordinate;
+			uint64_t read1IndexInFile;
+			uint64_t read2IndexInFile;
+			uint32_t score;
+			uint16_t readGroup;
+			uint16_t tile;
+			uint32_t x;
+			uint32_t y;
+
+			// digits of read names ('0' to '9'); process-wide data
+			static ::tarvic::util::DigitTable const D;
+
+			ReadEndsBase() { reset(); }
+
+			void reset()
+			{
+				libraryId = 0;
+				tagId = 0;
+				read1Sequence = 0;
+				read1Coordinate = 0;
+				orientation = 0;
+				read2Sequence = 0;
+				read2Coordinate = 0;
+				read1IndexInFile = 0;
+				read2IndexInFile = 0;
+				score = 0;
+				readGroup = 0;
+				tile = 0;
+				x = 0;
+				y = 0;
+			}
+
+			[[noreturn]] static void throwSignedEncode(int64_t const n);
+
+			// 2n for n >= 0, -2n + 1 for n < 0; the code must fit 32 bits
+			static uint32_t signedEncode(int64_t const n)
+			{
+				if (n > 0x7FFFFFFFll || n < -0x7FFFFFFFll)
+					throwSignedEncode(n);
+				return n >= 0 ? static_cast<uint32_t>(2 * n) : static_cast<uint32_t>(-2 * n + 1);
+			}
+
+			static int32_t signedDecode(uint32_t const u)
+			{
+				if (u & 1)
+					return -static_cast<int32_t>(u >> 1);
+				else
+					return static_cast<int32_t>(u >> 1);
+			}
+
+			uint16_t getLibraryId() const { return libraryId; }
+			uint64_t getTagId() const { return tagId; }
+			int32_t getOrientation() const { return orientation; }
+			uint32_t getRead1Sequence() const { return read1Sequence; }
+			int32_t getRead1Coordinate() const { return signedDecode(read1Coordinate); }
+			uint32_t getRead2Sequence() const { return read2Sequence; }
+			int32_t getRead2Coordinate() const { return signedDecode(read2Coordinate); }
+			uint64_t getRead1IndexInFile() const { return read1IndexInFile; }
+			uint64_t getRead2IndexInFile() const { return read2IndexInFile; }
+			uint32_t getScore() const { return score; }
+			uint16_t getReadGroup() const { return readGroup; }
+			uint16_t getTile() const { return tile; }
+			uint32_t getX() const { return x; }
+			uint32_t getY() const { return y; }
+			bool isPaired() const { return read2Sequence != 0; }
+
+			// -1, 0, 1 by the record order
+			int compare(ReadEndsBase const & o) const
+			{
+				if (libraryId != o.libraryId) return libraryId < o.libraryId ? -1 : 1;
+				if (tagId != o.tagId) return tagId < o.tagId ? -1 : 1;
+				if (read1Sequence != o.read1Sequence) return read1Sequence < o.read1Sequence ? -1 : 1;
+				if (read1Coordinate != o.read1Coordinate) return read1Coordinate < o.read1Coordinate ? -1 : 1;
+				if (orientation != o.orientation) return orientation < o.orientation ? -1 : 1;
+				if (read2Sequence != o.read2Sequence) return read2Sequence < o.read2Sequence ? -1 : 1;
+				if (read2Coordinate != o.read2Coordinate) return read2Coordinate < o.read2Coordinate ? -1 : 1;
+				if (read1IndexInFile != o.read1IndexInFile) return read1IndexInFile < o.read1IndexInFile ? -1 : 1;
+				if (read2IndexInFile != o.read2IndexInFile) return read2IndexInFile < o.read2IndexInFile ? -1 : 1;
+				return 0;
+			}
+
+			bool operator>(ReadEndsBase const & o) const { return compare(o) > 0; }
+			bool operator==(ReadEndsBase const & o) const { return compare(o) == 0; }
+			bool operator!=(ReadEndsBase const & o) const { return compare(o) != 0; }
+
+			/* compact form */
+
+			template<typename sink_type>
+			static void putFixed(sink_type & out, uint64_t const v, unsigned int const w)
+			{
+				for (unsigned int i = w; i > 0; --i)
+					out.put(static_cast<uint8_t>(v >> (8 * (i - 1))));
+			}
+
+			template<typename source_type>
+			static uint64_t getFixed(source_type & in, unsigned int const w)
+			{
+				return ::tarvic::util::NumberSerialisation::deserialiseNumber(in, w);
+			}
+
+			template<typename sink_type>
+			void put(sink_type & out) const
+			{
+				::tarvic::util::UTF8::encodeUTF8(libraryId, out);
+				putFixed(out, tagId, 8);
+				::tarvic::util::UTF8::encodeUTF8(read1Sequence, out);
+				putFixed(out, read1Coordinate, 8);
+				out.put(static_cast<uint8_t>(orientation & 0xFF));
+				::tarvic::util::UTF8::encodeUTF8(read2Sequence, out);
+				putFixed(out, read2Coordinate, 8);
+				putFixed(out, read1IndexInFile, 8);
+				putFixed(out, read2IndexInFile, 8);
+				::tarvic::util::UTF8::encodeUTF8(score, out);
+				::tarvic::util::UTF8::encodeUTF8(readGroup, out);
+				::tarvic::util::UTF8::encodeUTF8(tile, out);
+				putFixed(out, x, 4);
+				putFixed(out, y, 4);
+			}
+
+			template<typename source_type>
+			void get(source_type & in)
+			{
+				libraryId = static_cast<uint16_t>(::tarvic::util::UTF8::decodeUTF8Unchecked(in));
+				tagId = getFixed(in, 8);
+				read1Sequence = ::tarvic::util::UTF8::decodeUTF8Unchecked(in);
+				read1Coordinate = static_cast<uint32_t>(getFixed(in, 8));
+				orientation = static_cast<int8_t>(getFixed(in, 1));
+				read2Sequence = ::tarvic::util::UTF8::decodeUTF8Unchecked(in);
+				read2Coordinate = static_cast<uint32_t>(getFixed(in, 8));
+				read1IndexInFile = getFixed(in, 8);
+				read2IndexInFile = getFixed(in, 8);
+				score = ::tarvic::util::UTF8::decodeUTF8Unchecked(in);
+				readGroup = static_cast<uint16_t>(::tarvic::util::UTF8::decodeUTF8Unchecked(in));
+				tile = static_cast<uint16_t>(::tarvic::util::UTF8::decodeUTF8Unchecked(in));
+				x = static_cast<uint32_t>(getFixed(in, 4));
+				y = static_cast<uint32_t>(getFixed(in, 4));
+			}
+
+			/* fixed-width form of the key fields */
+
+			static uint64_t getSerialisedObjectSize() { return 43; }
+			void serialise(std::ostream & out) const;
+			void deserialise(std::istream & in);
+
+			/* building records */
+
+			static int computePairOrientation(uint32_t const flags1, uint32_t const flags2)
+			{
+				bool const rev1 = BamAlignmentDecoderBase::isReverse(flags1);
+				bool const rev2 = BamAlignmentDecoderBase::isReverse(flags2);
+				if (rev1 == rev2)
+				{
+					bool const first = (flags1 & 0x40) != 0;
+					if (!rev1)
+						return first ? FF : RR;
+					else
+						return first ? RR : FF;
+				}
+				return rev1 ? RF : FR;
+			}
+
+			// 5' unclipped position; for alignment objects (objectForm) -1 when unmapped
+			static int64_t coordinateOf(uint8_t const * D, bool const objectForm)
+			{
+				if (objectForm && BamAlignmentDecoderBase::isUnmap(BamAlignmentDecoderBase::getFlags(D)))
+					return -1;
+				return BamAlignmentDecoderBase::getCoordinate(D);
+			}
+
+			static bool orderOK(uint8_t const * a, uint64_t const, uint8_t const * b, uint64_t const, bool const objectForm = false)
+			{
+				int32_t const ra = BamAlignmentDecoderBase::getRefID(a);
+				int32_t const rb = BamAlignmentDecoderBase::getRefID(b);
+				if (ra != rb)
+					return ra < rb;
+				return coordinateOf(a, objectForm) <= coordinateOf(b, objectForm);
+			}
+
+			static bool orderOK(BamAlignment const & a, BamAlignment const & b)
+			{
+				return orderOK(a.data.begin(), a.recordLength, b.data.begin(), b.recordLength, true);
+			}
+
+			static bool parseReadNameValid(char const * begin, char const * end);
+			static void parseReadNameTile(char const * begin, char const * end, uint16_t & tile, uint32_t & x, uint32_t & y);
+			static void parseReadNameTile(char const * begin, char const * end, ReadEndsBase & RE)
+			{
+				parseReadNameTile(begin, end, RE.tile, RE.x, RE.y);
+			}
+
+			static void fillCommon(uint8_t const * D, uint64_t const len, ReadEndsBase & RE, bool const objectForm = false);
+			static void fillCommon(BamAlignment const & A, ReadEndsBase & RE)
+			{
+				fillCommon(A.data.begin(), A.recordLength, RE, true);
+			}
+
+			static void checkSameStrandCoordinates(uint8_t const * D1, uint32_t const flags1, uint8_t const * D2, ReadEndsBase & RE)
+			{
+				if (RE.orientation == FF || RE.orientation == RR)
+				{
+					if (BamAlignmentDecoderBase::isReverse(flags1))
+						RE.read1Coordinate = signedEncode(BamAlignmentDecoderBase::getUnclippedStart(D1) + 1);
+					else
+						RE.read2Coordinate = signedEncode(BamAlignmentDecoderBase::getUnclippedEnd(D2) + 1);
+				}
+			}
+
+			static void checkSameStrandCoordinates(BamAlignment const & A1, uint32_t const flags1, BamAlignment const & A2, ReadEndsBase & RE)
+			{
+				checkSameStrandCoordinates(A1.data.begin(), flags1, A2.data.begin(), RE);
+			}
+
+			template<typename header_type>
+			static void fillReadGroup(uint8_t const * D, uint64_t const len, header_type const & header, ReadEndsBase & RE)
+			{
+				int64_t const rg = header.getReadGroupId(BamAlignmentDecoderBase::getReadGroup(D, len));
+				RE.readGroup = static_cast<uint16_t>(rg + 1);
+				RE.libraryId = static_cast<uint16_t>(header.getLibraryId(rg));
+			}
+
+			template<typename header_type>
+			static void fillFrag(uint8_t const * D, uint64_t const len, header_type const & header, ReadEndsBase & RE, uint64_t const tagId = 0, bool const objectForm = false)
+			{
+				fillCommon(D, len, RE, objectForm);
+				uint32_t const flags = BamAlignmentDecoderBase::getFlags(D);
+				RE.orientation = BamAlignmentDecoderBase::isReverse(flags) ? R : F;
+				RE.score = static_cast<uint32_t>(BamAlignmentDecoderBase::getScore(D));
+				if (BamAlignmentDecoderBase::isPaired(flags) && !BamAlignmentDecoderBase::isMateUnmap(flags))
+					RE.read2Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getNextRefIDChecked(D) + 1);
+				fillReadGroup(D, len, header, RE);
+				RE.tagId = tagId;
+			}
+
+			template<typename header_type>
+			static void fillFrag(BamAlignment const & A, header_type const & header, ReadEndsBase & RE, uint64_t const tagId = 0)
+			{
+				fillFrag(A.data.begin(), A.recordLength, header, RE, tagId, true);
+			}
+
+			template<typename header_type>
+			static void fillFragPair(
+				uint8_t const * D1, uint64_t const len1, uint8_t const * D2, uint64_t const len2,
+				header_type const & header, ReadEndsBase & RE, uint64_t const tagId = 0, bool const objectForm = false)
+			{
+				uint32_t const flags1 = BamAlignmentDecoderBase::getFlags(D1);
+				uint32_t const flags2 = BamAlignmentDecoderBase::getFlags(D2);
+				RE.orientation = computePairOrientation(flags1, flags2);
+				fillCommon(D1, len1, RE, objectForm);
+				RE.read2Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getRefIDChecked(D2) + 1);
+				RE.read2Coordinate = signedEncode(coordinateOf(D2, objectForm) + 1);
+				RE.read2IndexInFile = static_cast<uint64_t>(BamAlignmentDecoderBase::getRank(D2, len2));
+				RE.score = static_cast<uint32_t>(BamAlignmentDecoderBase::getScore(D1) + BamAlignmentDecoderBase::getScore(D2));
+				if (BamAlignmentDecoderBase::isPaired(flags1) && !BamAlignmentDecoderBase::isMateUnmap(flags1))
+					RE.read2Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getNextRefIDChecked(D1) + 1);
+				fillReadGroup(D1, len1, header, RE);
+				RE.tagId = tagId;
+				checkSameStrandCoordinates(D1, flags1, D2, RE);
+			}
+
+			template<typename header_type>
+			static void fillFragPair(BamAlignment const & A1, BamAlignment const & A2, header_type const & header, ReadEndsBase & RE, uint64_t const tagId = 0)
+			{
+				fillFragPair(A1.data.begin(), A1.recordLength, A2.data.begin(), A2.recordLength, header, RE, tagId, true);
+			}
+		};
+
+		std::ostream & operator<<(std::ostream & out, ReadEndsBase const & RE);
+	}
+}
+#endif

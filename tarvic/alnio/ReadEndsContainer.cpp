@@ -1,0 +1,302 @@
+#include <tarvic/alnio/ReadEndsContainer.hpp>
+#include <tarvic/sorting/SerialRadixSort64.hpp>
+#include <tarvic/sorting/SortIo.hpp>
+#include <tarvic/util/PutObject.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		namespace
+		{
+			// smallest space a read end takes: 56 compact bytes, 1 length byte, 2 index slots
+			uint64_t constexpr minimalEntrySpace = 56 + 1 + 8;
+			// 32-bit index slots address at most this many bytes
+			uint64_t constexpr maximalBufferBytes = 0xFFFFFFFCull;
+
+			uint64_t bufferWords(uint64_t bufferBytes)
+			{
+				bufferBytes = std::min(bufferBytes, maximalBufferBytes);
+				uint64_t const words = (bufferBytes + 3) / 4;
+				if (words * 4 < minimalEntrySpace)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] ReadEndsContainer: buffer size " << bufferBytes << " cannot hold a single read end (at least " << minimalEntrySpace << " bytes are needed)" << std::endl;
+					se.finish();
+					throw se;
+				}
+				return words;
+			}
+
+			uint64_t load64(uint8_t const * p)
+			{
+				uint64_t v;
+				std::memcpy(&v, p, sizeof(v));
+				return v;
+			}
+
+			void reverse64(uint8_t * p)
+			{
+				uint64_t v;
+				std::memcpy(&v, p, sizeof(v));
+				v = __builtin_bswap64(v);
+				std::memcpy(p, &v, sizeof(v));
+			}
+
+			// the byte at position k of an entry's original compact form, when the first
+			// `words` 8-byte words are held reversed
+			uint8_t originalByte(uint8_t const * e, uint64_t const words, uint64_t const k)
+			{
+				if (k < 8 * words)
+					return e[(k & ~static_cast<uint64_t>(7)) + (7 - (k & 7))];
+				return e[k];
+			}
+
+			// Bytewise order of the original compact forms of two converted entries, given by
+			// their offsets in the data area.
+			struct CompactReadEndsComparator
+			{
+				uint8_t const * data;
+
+				bool operator()(uint32_t const a, uint32_t const b) const
+				{
+					uint8_t const * pa = data + a;
+					uint8_t const * pb = data + b;
+					uint64_t const la = CompactReadEndsBase::decodeLength(pa);
+					uint64_t const lb = CompactReadEndsBase::decodeLength(pb);
+					uint64_t const wa = la / 8, wb = lb / 8;
+					uint64_t const w = std::min(wa, wb);
+					for (uint64_t i = 0; i < w; ++i)
+					{
+						uint64_t const va = load64(pa + 8 * i);
+						uint64_t const vb = load64(pb + 8 * i);
+						if (va != vb)
+							return va < vb;
+					}
+					uint64_t const l = std::min(la, lb);
+					for (uint64_t k = 8 * w; k < l; ++k)
+					{
+						uint8_t const ca = originalByte(pa, wa, k);
+						uint8_t const cb = originalByte(pb, wb, k);
+						if (ca != cb)
+							return ca < cb;
+					}
+					return la < lb;
+				}
+			};
+		}
+
+		ReadEndsContainer::ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments)
+		: A(bufferWords(bufferBytes), false), dataPos(0), indexPos(A.size()), tempFileName(rtempFileName),
+		  tempFileOut(), snappyOut(), runs(), runCounts(), copyAlignments(rcopyAlignments),
+		  minEntryLength(std::numeric_limits<uint64_t>::max()), decodingPrepared(false)
+		{
+			tarvic::sorting::SortIo::registerTempFile(tempFileName);
+		}
+
+		void ReadEndsContainer::openOutput()
+		{
+			if (!tempFileOut)
+			{
+				tempFileOut = tarvic::sorting::SortIo::openOutput(tempFileName);
+				snappyOut.reset(new snappy_writer_type(*tempFileOut, 64 * 1024));
+			}
+		}
+
+		void ReadEndsContainer::put(ReadEnds const & RE)
+		{
+			uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
+			uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
+			uint64_t const need = l + nl + 2 * sizeof(uint32_t);
+
+			if (need > getFreeSpace())
+			{
+				if (need > getBufferBytes())
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] ReadEndsContainer::put: record needs " << need << " bytes but the buffer holds only " << getBufferBytes() << " bytes" << std::endl;
+					se.finish();
+					throw se;
+				}
+				flush();
+			}
+
+			minEntryLength = std::min(minEntryLength, l);
+			A[--indexPos] = static_cast<uint32_t>(dataPos);
+			tarvic::util::PutObject<uint8_t *> P(getData() + dataPos);
+			tarvic::util::UTF8::encodeUTF8(static_cast<uint32_t>(l), P);
+			RE.put(P);
+			dataPos += nl + l;
+		}
+
+		// Reverses the complete 8-byte words of every entry (its own inverse).
+		void ReadEndsContainer::convertEntries()
+		{
+			uint8_t * const data = getData();
+			uint64_t const n = getNumEntries();
+			uint64_t pos = 0;
+			for (uint64_t i = 0; i < n; ++i)
+			{
+				uint8_t const * p = data + pos;
+				uint64_t const l = CompactReadEndsBase::decodeLength(p);
+				uint8_t * const e = data + (p - data);
+				for (uint64_t w = 0; w < l / 8; ++w)
+					reverse64(e + 8 * w);
+				pos = (p - data) + l;
+			}
+		}
+
+		namespace
+		{
+			// Sorts index[lo, hi) of converted entries whose first `depth` words are equal and
+			// all of which hold at least `maxdepth` complete words: ranges of more than
+			// blockSize entries are radix sorted by word `depth` and cut into runs of equal
+			// words, which are sorted the same way one word further on; smaller ranges (and
+			// ranges past the common words) are sorted by the full comparator. The result is
+			// the full comparator's order.
+			struct IndexSorter
+			{
+				static uint64_t constexpr blockSize = 16384;
+
+				uint8_t const * data;
+				uint32_t * index;
+				uint32_t * scratch;
+				uint64_t maxdepth;
+				uint64_t * counters;
+				CompactReadEndsComparator comparator;
+
+				uint64_t key(uint32_t const off, uint64_t const depth) const
+				{
+					uint8_t const * p = data + off;
+					CompactReadEndsBase::decodeLength(p);
+					return load64(p + 8 * depth);
+				}
+
+				void sort(uint64_t const lo, uint64_t const hi, uint64_t const depth) const
+				{
+					uint64_t const n = hi - lo;
+					if (n < 2)
+						return;
+					if (n <= blockSize || depth >= maxdepth)
+					{
+						std::sort(index + lo, index + hi, comparator);
+						return;
+					}
+					auto const k = [this, depth](uint32_t const off) { return key(off, depth); };
+					auto const pf = [this](uint32_t const off) { __builtin_prefetch(data + off); };
+					tarvic::sorting::SerialRadixSort64::radixSort(index + lo, scratch + lo, n, k, counters, pf);
+					uint64_t s = lo;
+					while (s < hi)
+					{
+						uint64_t const ks = key(index[s], depth);
+						uint64_t e = s + 1;
+						while (e < hi && key(index[e], depth) == ks)
+						{
+							if (e + 16 < hi)
+								__builtin_prefetch(data + index[e + 16]);
+							++e;
+						}
+						sort(s, e, depth + 1);
+						s = e;
+					}
+				}
+			};
+		}
+
+		void ReadEndsContainer::sortIndex()
+		{
+			uint8_t const * const data = getData();
+			uint64_t const n = getNumEntries();
+			uint32_t * const index = A.begin() + indexPos;
+			CompactReadEndsComparator const comparator{data};
+
+			if (minEntryLength >= 8)
+			{
+				// the radix sort's scratch slots lie directly below the index
+				tarvic::autoarray::AutoArray<uint64_t> counters(tarvic::sorting::SerialRadixSort64::getNumCounters(), false);
+				IndexSorter const sorter{data, index, index - n, minEntryLength / 8, counters.begin(), comparator};
+				sorter.sort(0, n, 0);
+			}
+			else
+			{
+				std::sort(index, index + n, comparator);
+			}
+		}
+
+		void ReadEndsContainer::flush()
+		{
+			uint64_t const n = getNumEntries();
+			if (n)
+			{
+				convertEntries();
+				sortIndex();
+				convertEntries();
+
+				openOutput();
+				std::pair<uint64_t, uint64_t> const start = snappyOut->getOffset();
+				uint8_t const * const data = getData();
+				for (uint64_t i = indexPos; i < A.size(); ++i)
+				{
+					if (i + 16 < A.size())
+						__builtin_prefetch(data + A[i + 16]);
+					uint8_t const * p = data + A[i];
+					uint64_t const l = CompactReadEndsBase::decodeLength(p);
+					snappyOut->write(reinterpret_cast<char const *>(p), l);
+				}
+				snappyOut->flush();
+				std::pair<uint64_t, uint64_t> const end = snappyOut->getOffset();
+				if (start.second != 0 || end.second != 0)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] ReadEndsContainer::flush: run does not lie on snappy block boundaries" << std::endl;
+					se.finish();
+					throw se;
+				}
+				runs.push_back(std::make_pair(start.first, end.first));
+				runCounts.push_back(n);
+
+				dataPos = 0;
+				indexPos = A.size();
+			}
+			minEntryLength = std::numeric_limits<uint64_t>::max();
+		}
+
+		void ReadEndsContainer::releaseArray()
+		{
+			A.release();
+			dataPos = 0;
+			indexPos = 0;
+		}
+
+		void ReadEndsContainer::prepareDecoding()
+		{
+			if (decodingPrepared)
+				return;
+			flush();
+			openOutput();
+			snappyOut->flush();
+			snappyOut.reset();
+			tempFileOut->flush();
+			if (!*tempFileOut)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "[E] ReadEndsContainer: failed to write " << tempFileName << std::endl;
+				se.finish();
+				throw se;
+			}
+			tempFileOut.reset();
+			releaseArray();
+			decodingPrepared = true;
+		}
+
+		SortedFragDecoder::unique_ptr_type ReadEndsContainer::getDecoder()
+		{
+			prepareDecoding();
+			return SortedFragDecoder::unique_ptr_type(new SortedFragDecoder(tempFileName, runs, runCounts));
+		}
+	}
+}

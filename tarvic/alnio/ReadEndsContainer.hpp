@@ -1,0 +1,102 @@
+/*
+ * ReadEndsContainer: sorts read ends beyond memory. Records are kept in their compact form
+ * in one fixed buffer; a full buffer is sorted (radix sort of the index by the first 8
+ * bytes, then comparison sort inside blocks of equal-key boundaries) and appended as one
+ * sorted run to a snappy-compressed temporary file. getDecoder() merges all runs.
+ *
+ * Buffer: entries (UTF-8 length code + compact bytes) grow from the start, one 32-bit index
+ * slot per entry grows down from the end, and each entry reserves a second slot as radix
+ * scratch. A buffer that cannot hold one record (65 bytes) is refused; sizes beyond what
+ * 32-bit slots address (4 GiB) are used as 4 GiB.
+ *
+ * put(record) appends, flushing first when the record does not fit; a record that cannot fit
+ * even an empty buffer throws a TarvicException naming both sizes. flush() writes one run
+ * (nothing when empty). prepareDecoding() (once) flushes, closes the file (created empty when
+ * no run was written) and frees the buffer; getDecoder() prepares and returns the merger.
+ * The temporary file name is registered for removal before the file is created; the file is
+ * not removed by this class. Stream errors throw TarvicExceptions.
+ *
+ * The order of records is the bytewise order of their compact forms, which is the read-end
+ * record order for records that differ in a key field.
+ */
+#ifndef TARVIC_ALNIO_READENDSCONTAINER_HPP
+#define TARVIC_ALNIO_READENDSCONTAINER_HPP
+
+#include <tarvic/alnio/CompactReadEndsBase.hpp>
+#include <tarvic/alnio/ReadEnds.hpp>
+#include <tarvic/alnio/SortedFragDecoder.hpp>
+#include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/lz/SnappyOutputStream.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct ReadEndsContainer
+		{
+			typedef ReadEndsContainer this_type;
+			typedef std::unique_ptr<this_type> unique_ptr_type;
+			typedef tarvic::lz::SnappyOutputStream<std::ostream> snappy_writer_type;
+
+			tarvic::autoarray::AutoArray<uint32_t> A;
+			// next free byte of the data area
+			uint64_t dataPos;
+			// lowest used index slot (A.size() when empty)
+			uint64_t indexPos;
+			std::string tempFileName;
+			std::unique_ptr<std::ostream> tempFileOut;
+			std::unique_ptr<snappy_writer_type> snappyOut;
+			std::vector<std::pair<uint64_t, uint64_t> > runs;
+			std::vector<uint64_t> runCounts;
+			bool copyAlignments;
+			uint64_t minEntryLength;
+			bool decodingPrepared;
+
+			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false);
+
+			template<typename header_type>
+			void putPair(BamAlignment const & read1, BamAlignment const & read2, header_type const & header, uint64_t const tagId = 0)
+			{
+				ReadEnds const RE(read1, read2, header, copyAlignments, tagId);
+				put(RE);
+			}
+
+			template<typename header_type>
+			void putFrag(BamAlignment const & read, header_type const & header, uint64_t const tagId = 0)
+			{
+				ReadEnds const RE(read, header, copyAlignments, tagId);
+				put(RE);
+			}
+
+			uint64_t getBufferBytes() const { return A.size() * sizeof(uint32_t); }
+			uint64_t getNumEntries() const { return A.size() - indexPos; }
+			uint64_t getFreeSpace() const
+			{
+				return getBufferBytes() - dataPos - 2 * sizeof(uint32_t) * getNumEntries();
+			}
+			uint8_t * getData() { return reinterpret_cast<uint8_t *>(A.begin()); }
+
+			void put(ReadEnds const & RE);
+			void flush();
+			void releaseArray();
+			void prepareDecoding();
+			SortedFragDecoder::unique_ptr_type getDecoder();
+
+			std::vector<std::pair<uint64_t, uint64_t> > const & getRuns() const { return runs; }
+			std::vector<uint64_t> const & getRunCounts() const { return runCounts; }
+
+			private:
+			void openOutput();
+			void convertEntries();
+			void sortIndex();
+		};
+	}
+}
+#endif

@@ -1,0 +1,83 @@
+// Readers and record makers for the collation tests: a reader over records in memory, records
+// with a readable identity, and a recording input callback.
+#ifndef ORVANE_TESTS_ALNIO_COLLATIONTESTSUPPORT_HPP
+#define ORVANE_TESTS_ALNIO_COLLATIONTESTSUPPORT_HPP
+
+#include "RecordBuilder.hpp"
+
+#include <tarvic/alnio/BamAlignmentDecoder.hpp>
+#include <tarvic/alnio/BamHeader.hpp>
+#include <tarvic/alnio/CollatingBamDecoderAlignmentInputCallback.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvanetest
+{
+	// hands out copies of the records of a vector, in order
+	struct VectorDecoder : public tarvic::alnio::BamAlignmentDecoder
+	{
+		std::vector<tarvic::alnio::BamAlignment> const & records;
+		uint64_t next;
+		tarvic::alnio::BamHeader header;
+
+		explicit VectorDecoder(std::vector<tarvic::alnio::BamAlignment> const & rrecords)
+		: BamAlignmentDecoder(false), records(rrecords), next(0), header("@HD\tVN:1.6\n@SQ\tSN:chr1\tLN:100000000\n") {}
+
+		bool readAlignmentInternal(bool const delayPutRank = false) override
+		{
+			if (next == records.size())
+				return false;
+			alignment.copyFrom(records[next++]);
+			if (!delayPutRank)
+				putRank();
+			return true;
+		}
+
+		tarvic::alnio::BamHeader const & getHeader() const override { return header; }
+	};
+
+	inline tarvic::alnio::BamAlignment makeRead(std::string const & name, uint32_t const flags, int32_t const pos, std::string const & seq = "ACGTN")
+	{
+		RecordSpec S;
+		S.name = name;
+		S.flags = flags;
+		S.pos = pos;
+		S.seq = seq;
+		S.qual = std::string(seq.size(), 'I');
+		S.cigar = std::to_string(seq.size()) + "M";
+		return buildRecord(S);
+	}
+
+	// readable identity: name, position and flags
+	inline std::string recordId(tarvic::alnio::BamAlignment const & A)
+	{
+		return std::string(A.getName()) + "/" + std::to_string(A.getPos()) + "/" + std::to_string(A.getFlags());
+	}
+
+	struct RecordingCallback : public tarvic::alnio::CollatingBamDecoderAlignmentInputCallback
+	{
+		std::vector<std::string> seen;
+		void operator()(tarvic::alnio::BamAlignment const & A) override { seen.push_back(recordId(A)); }
+	};
+
+	struct ScratchDir
+	{
+		std::string path;
+		ScratchDir()
+		{
+			char templ[] = "/tmp/orvane_collate_XXXXXX";
+			char * p = mkdtemp(templ);
+			path = p ? p : "";
+		}
+		~ScratchDir()
+		{
+			std::error_code ec;
+			std::filesystem::remove_all(path, ec);
+		}
+		std::string operator()(std::string const & name) const { return path + "/" + name; }
+	};
+}
+#endif

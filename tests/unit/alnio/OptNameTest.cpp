@@ -1,0 +1,120 @@
+#include "CollationTestSupport.hpp"
+
+#include <tarvic/alnio/OptName.hpp>
+#include <tarvic/alnio/OptNameReader.hpp>
+#include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
+
+#include <gtest/gtest.h>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+using tarvic::alnio::OptName;
+using tarvic::alnio::OptNameReader;
+using namespace orvanetest;
+
+namespace
+{
+	bool same(OptName const & a, OptName const & b)
+	{
+		return a.rank == b.rank && a.text == b.text && a.number == b.number;
+	}
+}
+
+TEST(OptName, SerialisedFormRoundTrips)
+{
+	OptName const cases[] = {
+		OptName(0, "", -1),
+		OptName(5, "read:1:2:3", -1),
+		OptName(7, "76M2S", 249250620),
+		OptName(std::numeric_limits<uint64_t>::max(), std::string(300, 'x'), std::numeric_limits<int64_t>::max()),
+		OptName(1, "10M", std::numeric_limits<int64_t>::min()),
+	};
+	for (auto const & c : cases)
+	{
+		std::stringstream s;
+		c.serialise(s);
+		std::string const bytes = s.str();
+		// rank first, 8 bytes big endian
+		for (int i = 0; i < 8; ++i)
+			ASSERT_EQ(static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(c.rank >> (8 * (7 - i))));
+		OptName const back(s);
+		EXPECT_TRUE(same(back, c)) << c.rank << " " << c.text << " " << c.number;
+		EXPECT_EQ(s.peek(), EOF);
+	}
+	EXPECT_TRUE(OptName(1, "b", 0) < OptName(2, "a", 0));
+	EXPECT_FALSE(OptName(2, "a", 0) < OptName(2, "b", 5));
+	OptName const def;
+	EXPECT_EQ(def.text, "");
+
+	// a record cut short is an error
+	std::stringstream s;
+	OptName(3, "abcdef", 17).serialise(s);
+	std::string cut = s.str();
+	cut.resize(cut.size() - 3);
+	std::stringstream t(cut);
+	OptName o;
+	EXPECT_THROW(o.deserialise(t), tarvic::exception::TarvicException);
+}
+
+TEST(OptNameReader, PeekAndGet)
+{
+	ScratchDir dir;
+	std::ofstream(dir("empty")).close();
+	{
+		OptNameReader R(dir("empty"));
+		OptName o;
+		EXPECT_FALSE(R.peekNext(o));
+		EXPECT_FALSE(R.getNext(o));
+	}
+	{
+		std::ofstream out(dir("recs"), std::ios::binary);
+		OptName(1, "a", -1).serialise(out);
+		OptName(4, "5M", 100).serialise(out);
+	}
+	OptNameReader R(dir("recs"));
+	OptName o;
+	ASSERT_TRUE(R.peekNext(o));
+	EXPECT_TRUE(same(o, OptName(1, "a", -1)));
+	ASSERT_TRUE(R.peekNext(o));
+	EXPECT_TRUE(same(o, OptName(1, "a", -1)));
+	ASSERT_TRUE(R.getNext(o));
+	EXPECT_TRUE(same(o, OptName(1, "a", -1)));
+	ASSERT_TRUE(R.getNext(o));
+	EXPECT_TRUE(same(o, OptName(4, "5M", 100)));
+	EXPECT_FALSE(R.peekNext(o));
+	EXPECT_FALSE(R.getNext(o));
+	EXPECT_THROW(OptNameReader(dir("missing")), tarvic::exception::TarvicException);
+}
+
+// the mate-CIGAR store: records written in any order, sorted by rank with the external sort,
+// read back in rank order
+TEST(OptName, MateCigarStoreThroughExternalSort)
+{
+	ScratchDir dir;
+	std::mt19937 rng(1);
+	std::vector<OptName> V;
+	for (uint64_t i = 0; i < 5000; ++i)
+		V.push_back(OptName(i * 3, std::to_string(1 + rng() % 150) + "M", static_cast<int64_t>(rng())));
+	std::vector<OptName> shuffled = V;
+	std::shuffle(shuffled.begin(), shuffled.end(), rng);
+	{
+		tarvic::sorting::SerialisingSortingBufferedOutputFile<OptName> S(dir("sort"), 1024);
+		for (auto const & o : shuffled)
+			S.put(o);
+		auto M = S.getMerger();
+		std::ofstream out(dir("matecigar"), std::ios::binary);
+		OptName o;
+		while (M->getNext(o))
+			o.serialise(out);
+	}
+	OptNameReader R(dir("matecigar"));
+	OptName o;
+	for (auto const & want : V)
+	{
+		ASSERT_TRUE(R.getNext(o));
+		ASSERT_TRUE(same(o, want));
+	}
+	EXPECT_FALSE(R.getNext(o));
+}

@@ -1,0 +1,232 @@
+#include <tarvic/alnio/ReadEndsContainer.hpp>
+#include <tarvic/aio/FileRemoval.hpp>
+#include "RecordBuilder.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tarvic::alnio::ReadEnds;
+using tarvic::alnio::ReadEndsBase;
+using tarvic::alnio::ReadEndsContainer;
+
+namespace
+{
+	struct TempName
+	{
+		std::string name;
+		explicit TempName(std::string const & base) : name(base + "_" + std::to_string(::getpid()) + ".tmp") {}
+		~TempName() { tarvic::aio::FileRemoval::removeFile(name); }
+	};
+
+	uint64_t fileSize(std::string const & name)
+	{
+		struct stat st;
+		return ::stat(name.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : ~0ull;
+	}
+
+	// records with unique input ranks; `spread` chooses how many distinct libraries and tags
+	std::vector<ReadEnds> randomReadEnds(uint64_t const n, bool const spread, uint32_t const seed)
+	{
+		std::mt19937_64 rng(seed);
+		std::vector<ReadEnds> V(n);
+		for (uint64_t i = 0; i < n; ++i)
+		{
+			ReadEnds & R = V[i];
+			R.libraryId = spread ? static_cast<uint16_t>(rng() % 300) : 0;
+			R.tagId = spread ? rng() % 5 : 0;
+			R.read1Sequence = static_cast<uint32_t>(rng() % 3);
+			R.read1Coordinate = static_cast<uint32_t>(rng() % 50);
+			R.orientation = static_cast<int32_t>(rng() % 6);
+			R.read2Sequence = static_cast<uint32_t>(rng() % 2);
+			R.read2Coordinate = static_cast<uint32_t>(rng() % 4);
+			R.read1IndexInFile = (rng() % 2) ? i : (1ull << 40) + i;
+			R.read2IndexInFile = rng() % 3;
+			R.score = static_cast<uint32_t>(rng() % 5000);
+			R.tile = static_cast<uint16_t>(rng() % 3);
+			R.x = static_cast<uint32_t>(rng());
+		}
+		return V;
+	}
+
+	std::vector<ReadEnds> sortedByRecordOrder(std::vector<ReadEnds> V)
+	{
+		std::sort(V.begin(), V.end(), [](ReadEnds const & a, ReadEnds const & b) { return a.compare(b) < 0; });
+		return V;
+	}
+
+	std::vector<ReadEnds> drain(ReadEndsContainer & C)
+	{
+		auto D = C.getDecoder();
+		std::vector<ReadEnds> V;
+		while (D->getNext(V))
+			;
+		return V;
+	}
+
+	void expectSameRecords(std::vector<ReadEnds> const & got, std::vector<ReadEnds> const & expected)
+	{
+		ASSERT_EQ(got.size(), expected.size());
+		for (uint64_t i = 0; i < got.size(); ++i)
+		{
+			ASSERT_TRUE(got[i] == expected[i]) << i << " " << got[i] << " " << expected[i];
+			ASSERT_EQ(got[i].score, expected[i].score) << i;
+			ASSERT_EQ(got[i].x, expected[i].x) << i;
+		}
+	}
+}
+
+TEST(ReadEndsContainer, SortsAcrossRunsForBufferSizes)
+{
+	struct Case { uint64_t n; bool spread; uint64_t bufferBytes; uint64_t minRuns; };
+	Case const cases[] = {
+		// one record per run
+		{ 50, true, 65, 50 },
+		{ 3000, false, 4096, 40 },
+		{ 3000, true, 4096, 40 },
+		// more than 16384 entries in one buffer: radix sort and block cutting
+		{ 40000, true, 4u << 20, 1 },
+		// all records share their first 8 bytes
+		{ 40000, false, 4u << 20, 1 },
+		{ 40000, true, 1u << 20, 3 },
+	};
+	for (auto const & C : cases)
+	{
+		TempName T("readends_sort");
+		std::vector<ReadEnds> const in = randomReadEnds(C.n, C.spread, static_cast<uint32_t>(C.n + C.bufferBytes));
+		ReadEndsContainer RC(C.bufferBytes, T.name, false);
+		for (auto const & R : in)
+			RC.put(R);
+		std::vector<ReadEnds> const got = drain(RC);
+		SCOPED_TRACE(testing::Message() << "n=" << C.n << " spread=" << C.spread << " buffer=" << C.bufferBytes);
+		EXPECT_GE(RC.getRuns().size(), C.minRuns);
+		expectSameRecords(got, sortedByRecordOrder(in));
+	}
+}
+
+TEST(ReadEndsContainer, InputOrderDoesNotMatter)
+{
+	std::vector<ReadEnds> in = randomReadEnds(2000, false, 11);
+	std::vector<ReadEnds> first;
+	for (int round = 0; round < 3; ++round)
+	{
+		TempName T("readends_order");
+		std::shuffle(in.begin(), in.end(), std::mt19937(round));
+		ReadEndsContainer RC(2000 + 1000 * round, T.name, false);
+		for (auto const & R : in)
+			RC.put(R);
+		std::vector<ReadEnds> const got = drain(RC);
+		if (round == 0)
+			first = got;
+		else
+			expectSameRecords(got, first);
+	}
+}
+
+TEST(ReadEndsContainer, EmptyContainerAndRepeatedFlush)
+{
+	{
+		TempName T("readends_empty");
+		ReadEndsContainer RC(1024, T.name, false);
+		RC.flush();
+		EXPECT_TRUE(RC.getRuns().empty());
+		auto D = RC.getDecoder();
+		ReadEnds R;
+		EXPECT_FALSE(D->getNext(R));
+		EXPECT_EQ(fileSize(T.name), 0u);
+	}
+	{
+		TempName T("readends_twice");
+		ReadEndsContainer RC(1 << 16, T.name, false);
+		std::vector<ReadEnds> const in = randomReadEnds(10, true, 5);
+		for (auto const & R : in)
+			RC.put(R);
+		RC.flush();
+		RC.flush();
+		ASSERT_EQ(RC.getRuns().size(), 1u);
+		EXPECT_EQ(RC.getRunCounts(), std::vector<uint64_t>{ 10 });
+		RC.releaseArray();
+		expectSameRecords(drain(RC), sortedByRecordOrder(in));
+	}
+}
+
+TEST(ReadEndsContainer, SizesAreChecked)
+{
+	TempName T("readends_sizes");
+	EXPECT_THROW(ReadEndsContainer(64, T.name, false), tarvic::exception::TarvicException);
+	ReadEndsContainer RC(65, T.name, false);
+	RC.put(ReadEnds());
+	// a record with an alignment copy does not fit 68 bytes at all
+	tarvic::alnio::BamAlignment const A = orvanetest::buildRecord();
+	ReadEnds R;
+	R.p = A.sclone();
+	try
+	{
+		RC.put(R);
+		FAIL();
+	}
+	catch (tarvic::exception::TarvicException const & e)
+	{
+		uint64_t const need = 56 + 4 + A.recordLength + 1 + 8;
+		EXPECT_NE(std::string(e.what()).find("needs " + std::to_string(need) + " bytes but the buffer holds only 68 bytes"), std::string::npos) << e.what();
+	}
+	EXPECT_EQ(drain(RC).size(), 1u);
+}
+
+TEST(ReadEndsContainer, AlignmentCopiesAndDamagedRuns)
+{
+	TempName T("readends_copies");
+	orvanetest::RecordSpec s;
+	s.name = "A:1:2:3:4";
+	s.flags = 0x1 | 0x40 | 0x20;
+	s.nextrefid = 0;
+	s.nextpos = 300;
+	tarvic::alnio::BamAlignment A1 = orvanetest::buildRecord(s);
+	s.flags = 0x1 | 0x80 | 0x10;
+	s.pos = 300;
+	s.nextpos = 99;
+	tarvic::alnio::BamAlignment A2 = orvanetest::buildRecord(s);
+	struct NoReadGroups
+	{
+		int64_t getReadGroupId(char const *) const { return -1; }
+		int64_t getLibraryId(int64_t) const { return 0; }
+	};
+	{
+		ReadEndsContainer RC(4096, T.name, true);
+		for (int i = 0; i < 100; ++i)
+		{
+			A1.putRank("ZR", 2 * i);
+			A2.putRank("ZR", 2 * i + 1);
+			RC.putPair(A1, A2, NoReadGroups());
+			RC.putFrag(A1, NoReadGroups());
+		}
+		std::vector<ReadEnds> const got = drain(RC);
+		ASSERT_EQ(got.size(), 200u);
+		for (auto const & R : got)
+			EXPECT_EQ(R.getNumAlignments(), R.getRead2IndexInFile() ? 2u : 1u);
+		EXPECT_GT(RC.getRuns().size(), 1u);
+	}
+	// a run cut short: reading fails instead of ending early
+	{
+		TempName T2("readends_cut");
+		ReadEndsContainer RC(4096, T2.name, true);
+		for (int i = 0; i < 100; ++i)
+		{
+			A1.putRank("ZR", 2 * i);
+			RC.putFrag(A1, NoReadGroups());
+		}
+		RC.prepareDecoding();
+		ASSERT_GT(RC.getRuns().size(), 1u);
+		ASSERT_EQ(::truncate(T2.name.c_str(), static_cast<off_t>(fileSize(T2.name) - 10)), 0);
+		std::vector<ReadEnds> V;
+		EXPECT_THROW({
+			tarvic::alnio::SortedFragDecoder D(T2.name, RC.getRuns(), RC.getRunCounts());
+			while (D.getNext(V))
+				;
+		}, tarvic::exception::TarvicException);
+	}
+}

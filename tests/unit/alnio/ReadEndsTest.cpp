@@ -1,0 +1,371 @@
+#include <tarvic/alnio/ReadEnds.hpp>
+#include "RecordBuilder.hpp"
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+
+using tarvic::alnio::BamAlignment;
+using tarvic::alnio::ReadEnds;
+using tarvic::alnio::ReadEndsBase;
+using orvanetest::RecordSpec;
+using orvanetest::buildRecord;
+
+namespace
+{
+	// read groups "rgA" (library 0) and "rgB" (library 1); no read group gives library 2
+	struct FakeHeader
+	{
+		int64_t getReadGroupId(char const * name) const
+		{
+			if (!name) return -1;
+			if (std::string(name) == "rgA") return 0;
+			if (std::string(name) == "rgB") return 1;
+			return -1;
+		}
+		int64_t getLibraryId(int64_t const rg) const { return rg < 0 ? 2 : rg; }
+	};
+
+	BamAlignment make(RecordSpec const & s, int64_t const rank = -1, char const * rg = nullptr)
+	{
+		BamAlignment A = buildRecord(s);
+		if (rg)
+			A.putAuxString("RG", rg);
+		if (rank >= 0)
+			A.putRank("ZR", static_cast<uint64_t>(rank));
+		return A;
+	}
+
+	RecordSpec spec(std::string const & name, int32_t const refid, int32_t const pos, uint32_t const flags, std::string const & cigar)
+	{
+		RecordSpec s;
+		s.name = name;
+		s.refid = refid;
+		s.pos = pos;
+		s.flags = flags;
+		s.cigar = cigar;
+		uint64_t len = 0;
+		for (auto const & P : orvanetest::parseCigar(cigar))
+			if (P.first == 0 || P.first == 1 || P.first == 4 || P.first >= 7)
+				len += P.second;
+		s.seq = std::string(len, 'A');
+		s.qual = std::string(len, 'I'); // 40 each
+		return s;
+	}
+
+	template<typename record_type>
+	std::string compact(record_type const & R)
+	{
+		std::ostringstream out;
+		R.put(out);
+		return out.str();
+	}
+
+	ReadEnds roundTrip(ReadEnds const & R)
+	{
+		std::ostringstream out;
+		R.put(out);
+		std::istringstream in(out.str());
+		ReadEnds S;
+		S.get(in);
+		EXPECT_EQ(in.peek(), EOF);
+		return S;
+	}
+}
+
+TEST(ReadEnds, SignedCode)
+{
+	struct Case { int64_t n; uint32_t code; };
+	Case const cases[] = { { 0, 0 }, { 1, 2 }, { -1, 3 }, { 2, 4 }, { -2, 5 }, { 2147483647, 4294967294u }, { -2147483647, 4294967295u } };
+	for (auto const & C : cases)
+	{
+		EXPECT_EQ(ReadEndsBase::signedEncode(C.n), C.code) << C.n;
+		EXPECT_EQ(ReadEndsBase::signedDecode(C.code), C.n) << C.n;
+	}
+	try
+	{
+		ReadEndsBase::signedEncode(-2147483648ll);
+		FAIL();
+	}
+	catch (tarvic::exception::TarvicException const & e)
+	{
+		EXPECT_STREQ(e.what(), "[E] unable to encode -2147483648 in ReadEndsBase::signedEncode\n");
+	}
+}
+
+TEST(ReadEnds, ReadNameTileParse)
+{
+	struct Case { std::string name; bool valid; uint16_t tile; uint32_t x, y; };
+	Case const cases[] = {
+		{ "M1:7:FC:3:1101:15589:1331", true, 1102, 15589, 1331 },
+		{ "1101:15589:1331", true, 1102, 15589, 1331 },
+		{ "::", true, 1, 0, 0 },
+		{ "RUN1101:5:9", false, 0, 0, 0 },
+		{ "a:b", false, 0, 0, 0 },
+		{ "nocolon", false, 0, 0, 0 },
+		{ "x:1:2", false, 0, 0, 0 },
+		{ "A:B:12:x:3", false, 0, 0, 0 },
+		{ "A:B:12:3x:3", false, 0, 0, 0 },
+		{ "A:65535:1:2", true, 0, 1, 2 },
+		{ "A:65536:1:2", true, 1, 1, 2 },
+		{ "A:B:7::", true, 8, 0, 0 },
+		{ "A:B:7:4294967297:5", true, 8, 1, 5 },
+	};
+	for (auto const & C : cases)
+	{
+		char const * b = C.name.data();
+		char const * e = b + C.name.size();
+		EXPECT_EQ(ReadEndsBase::parseReadNameValid(b, e), C.valid) << C.name;
+		// through a fragment record: invalid names leave the optical fields at 0
+		RecordSpec s = spec(C.name, 0, 10, 0, "5M");
+		BamAlignment const A = make(s);
+		ReadEnds const R(A, FakeHeader());
+		EXPECT_EQ(R.getTile(), C.tile) << C.name;
+		EXPECT_EQ(R.getX(), C.x) << C.name;
+		EXPECT_EQ(R.getY(), C.y) << C.name;
+	}
+}
+
+TEST(ReadEnds, FragmentFields)
+{
+	struct Case { uint32_t flags; std::string cigar; int32_t coord; int32_t orientation; uint32_t read2seq; };
+	Case const cases[] = {
+		// forward 3S10M5S at pos 99: unclipped start 97 (1-based), stored plus 1
+		{ 0x0, "3S10M5S", 98, 0, 0 },
+		{ 0x10, "3S10M5S", 115, 1, 0 },
+		{ 0x10, "10M", 110, 1, 0 },
+		// paired, mate mapped on reference 3: paired record with read2Coordinate 0
+		{ 0x1 | 0x20, "10M", 101, 0, 4 },
+		// paired, mate unmapped: not paired
+		{ 0x1 | 0x8, "10M", 101, 0, 0 },
+		// clipping before the reference start
+		{ 0x0, "150S10M", -49, 0, 0 },
+	};
+	for (auto const & C : cases)
+	{
+		RecordSpec s = spec("r", 1, 99, C.flags, C.cigar);
+		s.nextrefid = 3;
+		s.nextpos = 500;
+		BamAlignment const A = make(s, 77, "rgB");
+		ReadEnds const R(A, FakeHeader(), false, 9);
+		SCOPED_TRACE(C.cigar + " flags " + std::to_string(C.flags));
+		EXPECT_EQ(R.getRead1Sequence(), 2u);
+		EXPECT_EQ(R.getRead1Coordinate(), C.coord);
+		EXPECT_EQ(R.getOrientation(), C.orientation);
+		EXPECT_EQ(R.getRead2Sequence(), C.read2seq);
+		EXPECT_EQ(R.isPaired(), C.read2seq != 0);
+		EXPECT_EQ(R.getRead2Coordinate(), 0);
+		EXPECT_EQ(R.getRead1IndexInFile(), 77u);
+		EXPECT_EQ(R.getScore(), 40u * s.seq.size());
+		EXPECT_EQ(R.getReadGroup(), 2u);
+		EXPECT_EQ(R.getLibraryId(), 1u);
+		EXPECT_EQ(R.getTagId(), 9u);
+		EXPECT_EQ(R.getNumAlignments(), 0u);
+	}
+	// unmapped alignment object: position -1, code 0; no rank tag: all ones; no read group
+	BamAlignment const U = make(spec("u", -1, -1, 0x4, "5M"));
+	ReadEnds const R(U, FakeHeader());
+	EXPECT_EQ(R.read1Coordinate, 0u);
+	EXPECT_EQ(R.getRead1Sequence(), 0u);
+	EXPECT_EQ(R.getRead1IndexInFile(), ~static_cast<uint64_t>(0));
+	EXPECT_EQ(R.getReadGroup(), 0u);
+	EXPECT_EQ(R.getLibraryId(), 2u);
+}
+
+TEST(ReadEnds, PairOrientationAndCoordinates)
+{
+	// end 1: 2S20M3S at 0-based pos 99: unclipped start 98, unclipped end 122 (1-based)
+	// end 2: 4S30M6S at 0-based pos 299: unclipped start 296, unclipped end 335
+	// positions are stored plus 1
+	struct Case { char const * what; uint32_t flags1, flags2; int32_t orientation; int32_t coord1, coord2; };
+	uint32_t const P = 0x1, REV = 0x10, MREV = 0x20, FIRST = 0x40, SECOND = 0x80;
+	Case const cases[] = {
+		{ "FR", P | FIRST | MREV, P | SECOND | REV, 3, 99, 336 },
+		{ "RF", P | FIRST | REV, P | SECOND | MREV, 4, 123, 297 },
+		// same strand, forward: read2Coordinate from the unclipped end of end 2
+		{ "FF first", P | FIRST, P | SECOND, 2, 99, 336 },
+		{ "FF second", P | SECOND, P | FIRST, 5, 99, 336 },
+		// same strand, reverse: read1Coordinate from the unclipped start of end 1
+		{ "RR first", P | FIRST | REV | MREV, P | SECOND | REV | MREV, 5, 99, 336 },
+		{ "RR second", P | SECOND | REV | MREV, P | FIRST | REV | MREV, 2, 99, 336 },
+	};
+	for (auto const & C : cases)
+	{
+		RecordSpec s1 = spec("M1:7:FC:3:1101:15589:1331", 0, 99, C.flags1, "2S20M3S");
+		RecordSpec s2 = spec("M1:7:FC:3:1101:15589:1331", 0, 299, C.flags2, "4S30M6S");
+		s1.nextrefid = 0; s1.nextpos = 299;
+		s2.nextrefid = 0; s2.nextpos = 99;
+		BamAlignment const A1 = make(s1, 5, "rgA");
+		BamAlignment const A2 = make(s2, 6, "rgA");
+		ReadEnds const R(A1, A2, FakeHeader(), true, 3);
+		SCOPED_TRACE(C.what);
+		EXPECT_EQ(R.getOrientation(), C.orientation);
+		EXPECT_EQ(R.getRead1Coordinate(), C.coord1);
+		EXPECT_EQ(R.getRead2Coordinate(), C.coord2);
+		EXPECT_EQ(R.getRead1Sequence(), 1u);
+		EXPECT_EQ(R.getRead2Sequence(), 1u);
+		EXPECT_EQ(R.getRead1IndexInFile(), 5u);
+		EXPECT_EQ(R.getRead2IndexInFile(), 6u);
+		EXPECT_EQ(R.getScore(), 40u * (25 + 40));
+		EXPECT_EQ(R.getTile(), 1102u);
+		EXPECT_EQ(R.getNumAlignments(), 2u);
+		// the raw-record form gives the same record
+		ReadEndsBase B;
+		ReadEndsBase::fillFragPair(A1.data.begin(), A1.recordLength, A2.data.begin(), A2.recordLength, FakeHeader(), B, 3);
+		EXPECT_EQ(compact(B), compact(static_cast<ReadEndsBase const &>(R)));
+	}
+}
+
+TEST(ReadEnds, MateOrder)
+{
+	struct Case { int32_t ref1, pos1; uint32_t flags1; int32_t ref2, pos2; uint32_t flags2; bool ok; };
+	Case const cases[] = {
+		{ 0, 100, 0, 1, 5, 0, true },
+		{ 1, 5, 0, 0, 100, 0, false },
+		{ 0, 100, 0, 0, 100, 0, true },
+		{ 0, 100, 0, 0, 99, 0, false },
+		// reverse 10M at 91: 5' end 100, equal to the forward mate's 100
+		{ 0, 99, 0, 0, 90, 0x10, true },
+		{ 0, 90, 0x10, 0, 99, 0, true },
+	};
+	for (auto const & C : cases)
+	{
+		BamAlignment const A = make(spec("a", C.ref1, C.pos1, C.flags1, "10M"));
+		BamAlignment const B = make(spec("b", C.ref2, C.pos2, C.flags2, "10M"));
+		EXPECT_EQ(ReadEndsBase::orderOK(A, B), C.ok) << C.ref1 << ":" << C.pos1 << " " << C.ref2 << ":" << C.pos2;
+	}
+}
+
+TEST(ReadEnds, CompactFormRoundTripAndCopies)
+{
+	BamAlignment const A1 = make(spec("1:2:3", 2, 10, 0x1 | 0x40 | 0x20, "5M"), 1, "rgA");
+	BamAlignment const A2 = make(spec("1:2:3", 2, 50, 0x1 | 0x80 | 0x10, "5M"), 2, "rgA");
+	for (int copies = 0; copies < 3; ++copies)
+	{
+		ReadEnds R(A1, A2, FakeHeader(), copies > 0, 1ull << 40);
+		if (copies == 1)
+			R.q.reset();
+		ReadEnds const S = roundTrip(R);
+		EXPECT_TRUE(S == R);
+		EXPECT_EQ(compact(S), compact(R));
+		EXPECT_EQ(S.getScore(), R.getScore());
+		EXPECT_EQ(S.getReadGroup(), R.getReadGroup());
+		EXPECT_EQ(S.getTile(), R.getTile());
+		EXPECT_EQ(S.getX(), R.getX());
+		EXPECT_EQ(S.getY(), R.getY());
+		EXPECT_EQ(S.getNumAlignments(), static_cast<uint64_t>(copies));
+		if (copies >= 1)
+		{
+			EXPECT_EQ(orvanetest::bytes(*S.p), orvanetest::bytes(A1));
+		}
+		if (copies == 2)
+		{
+			EXPECT_EQ(orvanetest::bytes(*S.q), orvanetest::bytes(A2));
+		}
+	}
+	// the shortest compact read end
+	EXPECT_EQ(compact(ReadEnds()).size(), 56u);
+}
+
+TEST(ReadEnds, CutOrInvalidCopiesFail)
+{
+	BamAlignment const A = make(spec("r", 0, 10, 0, "5M"), 1);
+	ReadEnds const R(A, FakeHeader(), true);
+	std::ostringstream out;
+	R.put(out);
+	std::string const s = out.str();
+	uint64_t const len = A.recordLength;
+	{
+		std::istringstream in(s.substr(0, s.size() - 3));
+		ReadEnds S;
+		try { S.get(in); FAIL(); }
+		catch (tarvic::exception::TarvicException const & e)
+		{
+			EXPECT_EQ(std::string(e.what()), "Failed to read block of size " + std::to_string(len) + "\n");
+		}
+	}
+	{
+		// a copy whose name is not terminated
+		std::string t = s;
+		uint64_t const recstart = s.size() - len;
+		t[recstart + 32 + 1] = 'x';
+		std::istringstream in(t);
+		ReadEnds S;
+		EXPECT_THROW(S.get(in), tarvic::exception::TarvicException);
+		EXPECT_EQ(S.getNumAlignments(), 0u);
+	}
+	{
+		std::istringstream in(s.substr(0, 20));
+		ReadEnds S;
+		EXPECT_THROW(S.get(in), tarvic::exception::TarvicException);
+	}
+}
+
+TEST(ReadEnds, CompactFormsOrderLikeRecords)
+{
+	// library ids 127 and 128 have one- and two-byte codes
+	ReadEndsBase a, b;
+	a.libraryId = 127;
+	b.libraryId = 128;
+	a.tagId = ~0ull;
+	EXPECT_TRUE(b > a);
+	EXPECT_LT(compact(a), compact(b));
+
+	std::mt19937_64 rng(3);
+	auto pick = [&](std::vector<uint64_t> const & V) { return V[rng() % V.size()]; };
+	std::vector<uint64_t> const small = { 0, 1, 127, 128, 2047, 2048, 65535 };
+	std::vector<uint64_t> const wide = { 0, 1, 127, 128, 65535, 65536, 0xFFFFFFFFull, 1ull << 40, ~0ull };
+	std::vector<ReadEndsBase> V;
+	for (int i = 0; i < 200; ++i)
+	{
+		ReadEndsBase R;
+		R.libraryId = static_cast<uint16_t>(pick(small));
+		R.tagId = pick(wide);
+		R.read1Sequence = static_cast<uint32_t>(pick(wide) & 0x7FFFFFFF);
+		R.read1Coordinate = static_cast<uint32_t>(pick(wide));
+		R.orientation = static_cast<int32_t>(rng() % 6);
+		R.read2Sequence = static_cast<uint32_t>(pick(small));
+		R.read2Coordinate = static_cast<uint32_t>(pick(wide));
+		R.read1IndexInFile = pick(wide);
+		R.read2IndexInFile = pick(wide);
+		R.score = static_cast<uint32_t>(pick(small));
+		V.push_back(R);
+	}
+	for (auto const & x : V)
+		for (auto const & y : V)
+		{
+			if (x == y)
+				continue;
+			EXPECT_EQ(x > y, compact(x) > compact(y)) << x << " " << y;
+		}
+}
+
+TEST(ReadEnds, FixedWidthForm)
+{
+	ReadEndsBase R;
+	R.libraryId = 0x0102;
+	R.tagId = 0x0304050607080910ull;
+	R.read1Sequence = 5;
+	R.read1Coordinate = 6;
+	R.orientation = 4;
+	R.read2Sequence = 7;
+	R.read2Coordinate = 8;
+	R.read1IndexInFile = 9;
+	R.read2IndexInFile = 10;
+	R.score = 11;
+	std::ostringstream out;
+	R.serialise(out);
+	std::string const s = out.str();
+	ASSERT_EQ(s.size(), ReadEndsBase::getSerialisedObjectSize());
+	EXPECT_EQ(s.substr(0, 3), std::string("\x01\x02\x03", 3));
+	EXPECT_EQ(static_cast<int>(s[18]), 4);
+	ReadEndsBase S;
+	S.score = 99;
+	S.tile = 5;
+	std::istringstream in(s);
+	S.deserialise(in);
+	EXPECT_TRUE(S == R);
+	EXPECT_EQ(S.score, 99u);
+	EXPECT_EQ(S.tile, 5u);
+}
