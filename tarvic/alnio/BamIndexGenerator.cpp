@@ -211,10 +211,12 @@ namespace tarvic
 				throw se;
 			}
 
-			if (mapped && refid >= 0 && pos >= 0)
+			// placed unmapped records enter the linear index too (covering their one base):
+			// readers skip everything before a window's offset, and would lose them otherwise
+			if (refid >= 0 && pos >= 0)
 			{
 				// a record without reference span covers its one base
-				int64_t const e = (pos + std::max<int64_t>(reflen, 1) - 1) >> 14;
+				int64_t const e = (pos + (mapped ? std::max<int64_t>(reflen, 1) : 1) - 1) >> 14;
 				if (refchange || e > prevlinchunkid)
 					for (int64_t w = pos >> 14; w <= e; ++w)
 						if (w > prevlinchunkid)
@@ -241,10 +243,9 @@ namespace tarvic
 				std::cerr << "alcnt=" << alcnt << " refid=" << refid << " pos=" << pos << " bin=" << bin << " voff=" << voff << std::endl;
 		}
 
-		void BamIndexGenerator::consume(uint8_t const * data, uint64_t const n)
+		void BamIndexGenerator::consume(uint8_t const * data, uint64_t i, uint64_t const n)
 		{
 			uint64_t const blockoffset = cumulativeCompressed - blockCompressed;
-			uint64_t i = 0;
 			while (i < n)
 			{
 				if (phase == 0)
@@ -346,7 +347,7 @@ namespace tarvic
 				alstartknown = true;
 			}
 			if (headercomplete && off < uncompsize)
-				consume(data + off, uncompsize - off);
+				consume(data, off, uncompsize);
 		}
 
 		int64_t BamIndexGenerator::peekBin(std::istream & in)

@@ -101,7 +101,8 @@ namespace tarvic
 			void putLinear(BamIndexLinearChunk const & c);
 			void writeMeta(uint64_t const end);
 			void processRecord();
-			void consume(uint8_t const * data, uint64_t n);
+			// walks the records in bytes [i, n) of the current block
+			void consume(uint8_t const * data, uint64_t i, uint64_t const n);
 
 			public:
 			BamIndexGenerator(std::string const & prefix, unsigned int const rverbose = 0, bool const rvalidate = true, bool const rdebug = false);
