@@ -188,7 +188,7 @@ TEST(SamInfo, MalformedLines)
 		{ mod(10, "II I"), "tarvic::alnio::SamInfo::parseSamLine: invalid base quality string II I\n" },
 		{ mod(10, "III"), "tarvic::alnio::SamInfo::parseSamLine: sequence length 4 does not match length of quality string 3\n" },
 		{ mod(5, "3M"), "tarvic::alnio::SamInfo::parseSamLine: invalid cigar string 3M for sequence ACGT (sum 3 over match,ins,softclip,equal,diff does not match length of query sequence 4 flags=)\n" },
-		{ "r\t16\tchr1\t5\t0\t10M\t*\t0\t0\t\t*", "tarvic::alnio::SamInfo::parseSamLine: invalid cigar string 10M for sequence  (sum 10 over match,ins,softclip,equal,diff does not match length of query sequence 0 flags=REVERSE)\n" },
+		{ "r\t16\tchr1\t5\t0\t10M\t*\t0\t0\t\t*", "tarvic::alnio::SamInfo::parseSamLine: invalid cigar string 10M for sequence  (sum 10 over match,ins,softclip,equal,diff does not match length of query sequence 0 flags=TARVIC_ALNIO_FREVERSE)\n" },
 		{ mod(5, "M"), "tarvic::alnio::SamInfo::parseCigar: invalid cigar string M (number expected)\n" },
 		{ mod(5, "4"), "tarvic::alnio::SamInfo::parseCigar: invalid cigar string 4 (string ends on number)\n" },
 		{ mod(5, "4Q"), "tarvic::alnio::SamInfo::parseCigar: invalid cigar operator Q\n" },
