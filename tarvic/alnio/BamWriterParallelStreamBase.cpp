@@ -6,18 +6,18 @@
 #include <iostream>
 
 tarvic::alnio::BamWriterParallelStreamBase::BamWriterParallelStreamBase(std::ostream & out, uint64_t const threads, int const level)
-: PCOS(), COS(out), bgzf(COS, threads, 4 * threads, level, nullptr), finished(false)
+: PCOS(), COS(out), bgzf(COS, threads, 4 * threads, level, nullptr), finished(false), flushcalled(false)
 {
 }
 
 tarvic::alnio::BamWriterParallelStreamBase::BamWriterParallelStreamBase(std::string const & filename, uint64_t const threads, int const level)
-: PCOS(new tarvic::aio::OutputStreamInstance(filename)), COS(*PCOS), bgzf(COS, threads, 4 * threads, level, nullptr), finished(false)
+: PCOS(new tarvic::aio::OutputStreamInstance(filename)), COS(*PCOS), bgzf(COS, threads, 4 * threads, level, nullptr), finished(false), flushcalled(false)
 {
 }
 
 tarvic::alnio::BamWriterParallelStreamBase::~BamWriterParallelStreamBase()
 {
-	if (!finished && !std::uncaught_exceptions())
+	if (!flushcalled && !std::uncaught_exceptions())
 	{
 		try
 		{
@@ -34,6 +34,7 @@ void tarvic::alnio::BamWriterParallelStreamBase::flush()
 {
 	if (finished)
 		return;
+	flushcalled = true;
 	bgzf.flush();
 	COS.flush();
 	if (!COS)

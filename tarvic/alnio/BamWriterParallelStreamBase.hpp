@@ -4,7 +4,7 @@
  *
  * flush() waits for every block, writes the end-of-file block, flushes the stream and throws a
  * TarvicException for a kept worker error or a failed stream. The destructor never throws: when
- * flush() was not called and no exception is unwinding it completes the file as flush() does
+ * flush() was never called and no exception is unwinding it completes the file as flush() does
  * (an error is written to standard error); while an exception unwinds no end-of-file block is
  * written. Then the workers are joined and the owned stream is closed.
  */
@@ -32,6 +32,8 @@ namespace tarvic
 			std::ostream & COS;
 			bgzf_type bgzf;
 			bool finished;
+			// flush() was called (successful or not): the destructor then leaves the file alone
+			bool flushcalled;
 
 			public:
 			BamWriterParallelStreamBase(std::ostream & out, uint64_t const threads, int const level = -1);
