@@ -147,6 +147,23 @@ TEST(BamIndexGeneratorTest, BlockBoundariesAndSplitRecords)
 		EXPECT_EQ(run("samtools view " + ref + " " + r), run("samtools view -X " + bam + " " + bam + ".bai " + r)) << r;
 }
 
+TEST(BamIndexGeneratorTest, ManyChunksAndWindowsSpillSeveralFragments)
+{
+	// more bin chunks and linear windows than one buffer holds: several sorted fragments merged
+	TempDir dir;
+	int64_t const n = 20000;
+	std::string sam = "@SQ\tSN:c\tLN:" + std::to_string(n * 16384 + 100000) + "\n";
+	for (int64_t i = 0; i < n; ++i)
+		sam += rec("m" + std::to_string(i), "c", 1 + i * 16384, (i % 2) ? "5M20000N5M" : "10M", 10);
+	std::string const src = toBam(dir, "many", sam);
+	std::string const ref = dir.file("ref.bam");
+	run("cp " + src + " " + ref + " && samtools index " + ref);
+	std::string const bam = writeIndexed(dir, src, dir.file("ours.bam.bai"));
+	EXPECT_EQ(run("samtools idxstats " + ref), run("samtools idxstats " + bam));
+	for (std::string const r : { "c:1-1", "c:16385-16390", "c:100000000-100100000", "c:327000000-327700000", "c:1-5000000" })
+		EXPECT_EQ(run("samtools view " + ref + " " + r), run("samtools view -X " + bam + " " + bam + ".bai " + r)) << r;
+}
+
 TEST(BamIndexGeneratorTest, LongReferenceGivesCsi)
 {
 	TempDir dir;
