@@ -276,6 +276,10 @@ namespace tarvic
 			 * Returns true when the record was changed. Expects a record that passed valid().
 			 */
 			bool convertStandardBigCigar();
+
+			// the record as one SAM line without newline (BamAlignmentDecoderBase::formatAlignment)
+			std::string formatAlignment(BamHeader const & header, BamFormatAuxiliary & aux) const;
+			std::string formatAlignment(BamHeader const & header) const;
 		};
 	}
 }

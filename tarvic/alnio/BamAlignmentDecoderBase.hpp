@@ -34,6 +34,9 @@ namespace tarvic
 {
 	namespace alnio
 	{
+		struct BamHeader;
+		struct BamFormatAuxiliary;
+
 		enum bam_flags
 		{
 			TARVIC_ALNIO_FPAIRED = (1u << 0),
@@ -342,6 +345,21 @@ namespace tarvic
 					return BamAlignmentValidityResult(validity_bad_next_refid);
 				return r;
 			}
+
+			/*
+			 * SAM text of one record (BamAlignmentDecoderBaseFormat.cpp). formatAlignment writes the
+			 * line without its newline, formatting bases and qualities in the scratch buffers; FLAG
+			 * prints without the big-CIGAR bit. An aux field of unknown type throws
+			 * "Unable to handle type ..." after part of the line was written. The stream's state is
+			 * not tested. The printNumber functions write decimal digits with one stream write.
+			 */
+			static void printNumber16(std::ostream & out, uint16_t const v);
+			static void printNumber32(std::ostream & out, uint32_t const v);
+			static void printNumberSigned(std::ostream & out, int64_t const v);
+			static void auxValueToString(std::ostream & out, uint8_t const * field);
+			static void printAuxBlock(std::ostream & out, uint8_t const * D, uint64_t const len);
+			static void formatAlignment(std::ostream & out, uint8_t const * D, uint64_t const len, BamHeader const & header, BamFormatAuxiliary & aux);
+			static std::string formatAlignment(uint8_t const * D, uint64_t const len, BamHeader const & header, BamFormatAuxiliary & aux);
 		};
 	}
 }

@@ -1,0 +1,16 @@
+#include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
+
+tarvic::alnio::BamAlignmentDecoderInfo tarvic::alnio::BamAlignmentDecoderInfo::constructInfo(
+	tarvic::util::ArgInfo const & arginfo,
+	std::string const & filename,
+	bool const putrank,
+	std::ostream * copystr,
+	bool const loadCramIndex)
+{
+	std::string const inputformat = arginfo.getValue<std::string>("inputformat", getDefaultInputFormat());
+	uint64_t const inputthreads = arginfo.getValue<uint64_t>("inputthreads", getDefaultThreads());
+	std::string const reference = arginfo.getUnparsedValue("reference", getDefaultReference());
+	std::string const ranges = arginfo.getUnparsedValue("ranges", getDefaultRange());
+	std::string const range = ranges.size() ? ranges : arginfo.getUnparsedValue("range", getDefaultRange());
+	return BamAlignmentDecoderInfo(filename, inputformat, inputthreads, reference, putrank, copystr, range, loadCramIndex);
+}

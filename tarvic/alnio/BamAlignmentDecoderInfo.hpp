@@ -1,0 +1,61 @@
+/*
+ * BamAlignmentDecoderInfo: the description of one alignment input for the decoder factory:
+ * file name ("" or "-" for standard input), format ("bam", "sam", "tarvicsam"), thread count,
+ * reference (carried only), rank tagging, copy stream (may be null, not owned), range string and
+ * the CRAM-index flag (carried only). constructInfo() fills it from key=value options:
+ * "inputformat" and "inputthreads" parsed (their parse errors are ArgInfo's TarvicExceptions),
+ * "reference", "range" and "ranges" raw; a non-empty "ranges" wins over "range".
+ */
+#ifndef TARVIC_ALNIO_BAMALIGNMENTDECODERINFO_HPP
+#define TARVIC_ALNIO_BAMALIGNMENTDECODERINFO_HPP
+
+#include <tarvic/util/ArgInfo.hpp>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct BamAlignmentDecoderInfo
+		{
+			std::string inputfilename;
+			std::string inputformat;
+			uint64_t inputthreads;
+			std::string reference;
+			bool putrank;
+			std::ostream * copystream;
+			std::string range;
+			bool loadCramIndex;
+
+			static std::string getDefaultInputFormat() { return "bam"; }
+			static uint64_t getDefaultThreads() { return 1; }
+			static std::string getDefaultReference() { return std::string(); }
+			static std::string getDefaultRange() { return std::string(); }
+
+			BamAlignmentDecoderInfo(
+				std::string const & rinputfilename = std::string("-"),
+				std::string const & rinputformat = getDefaultInputFormat(),
+				uint64_t const rinputthreads = getDefaultThreads(),
+				std::string const & rreference = getDefaultReference(),
+				bool const rputrank = false,
+				std::ostream * rcopystream = nullptr,
+				std::string const & rrange = getDefaultRange(),
+				bool const rloadCramIndex = false)
+			: inputfilename(rinputfilename), inputformat(rinputformat), inputthreads(rinputthreads), reference(rreference),
+			  putrank(rputrank), copystream(rcopystream), range(rrange), loadCramIndex(rloadCramIndex) {}
+			BamAlignmentDecoderInfo(BamAlignmentDecoderInfo const & o) = default;
+			BamAlignmentDecoderInfo & operator=(BamAlignmentDecoderInfo const & o) = default;
+
+			static BamAlignmentDecoderInfo constructInfo(
+				tarvic::util::ArgInfo const & arginfo,
+				std::string const & filename,
+				bool const putrank = false,
+				std::ostream * copystr = nullptr,
+				bool const loadCramIndex = false);
+		};
+	}
+}
+#endif

@@ -1,0 +1,52 @@
+/*
+ * BamBlockWriterBaseFactory: builds the alignment writer a program asks for from its key=value
+ * options, and owns the compression-level table and the help texts of these options.
+ *
+ * construct(header, arginfo, callbacks): "outputformat" (default "bam"; "sam" and "tarvicsam"
+ *   give a SamEncoder), "outputthreads" (default 1; 0 counts as 1; more than 1 gives a
+ *   BamParallelWriter), "O" (absent or "-": standard output, else the file of that name),
+ *   "level" (default -1, checked by checkCompressionLevel). The block callbacks (may be null,
+ *   not owned) are registered on a BAM writer and refused for any other format. Throws a
+ *   TarvicException for an unknown format, callbacks with a non-BAM format, a level outside
+ *   -1..9, option values that do not parse, or an output that cannot be opened; nothing is
+ *   written then. The caller calls flush() on the writer before reporting success.
+ * checkCompressionLevel(level): level when -1 <= level <= 9, else a TarvicException.
+ * levelToString(level): the name of -1, 0, 1 or 9, else a TarvicException.
+ */
+#ifndef TARVIC_ALNIO_BAMBLOCKWRITERBASEFACTORY_HPP
+#define TARVIC_ALNIO_BAMBLOCKWRITERBASEFACTORY_HPP
+
+#include <tarvic/alnio/BamBlockWriterBase.hpp>
+#include <tarvic/alnio/BamHeader.hpp>
+#include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
+#include <tarvic/util/ArgInfo.hpp>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct BamBlockWriterBaseFactory
+		{
+			static std::set<std::string> getValidOutputFormatsSet();
+			static std::string getValidOutputFormats();
+			static std::string getDefaultOutputFormat() { return "bam"; }
+
+			static std::set<int> getValidCompressionLevels();
+			static int checkCompressionLevel(int const level);
+			static std::string levelToString(int const level);
+			static std::string getLevelHelpText();
+			static std::string getBamOutputLevelHelpText();
+
+			static std::unique_ptr<BamBlockWriterBase> construct(
+				BamHeader const & header,
+				tarvic::util::ArgInfo const & arginfo,
+				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr);
+		};
+	}
+}
+#endif
