@@ -21,12 +21,15 @@ void tarvic::util::TempFileRemovalState::PublishedNames::add(std::string const &
 	if (c == capacity)
 	{
 		uint64_t const newcap = capacity ? 2 * capacity : 16;
-		char const ** A = new char const *[newcap];
+		// One slot past the capacity links to the array this one replaces. The old array stays
+		// allocated, because a signal handler may be reading it, and stays reachable through
+		// that link, so leak checkers do not report it.
+		char const ** A = new char const *[newcap + 1];
 		for (uint64_t i = 0; i < c; ++i)
 			A[i] = cur[i];
 		for (uint64_t i = c; i < newcap; ++i)
 			A[i] = nullptr;
-		// the old array stays allocated: a signal handler may be reading it
+		A[newcap] = reinterpret_cast<char const *>(cur);
 		names.store(A, std::memory_order_release);
 		capacity = newcap;
 		cur = A;

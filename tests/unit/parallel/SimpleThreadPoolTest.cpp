@@ -244,11 +244,13 @@ TEST(SimpleThreadPool, TerminateIdleAndDestroyUnterminated)
 		EXPECT_EQ(joinError(pool), "no error");
 	}
 	{
-		// never terminated nor joined: the destructor stops the workers itself
-		SimpleThreadPool pool(3);
+		// never terminated nor joined: the destructor stops the workers itself. The dispatcher
+		// and the package belong to the caller and must outlive the pool, which may still be
+		// running the package when its destructor starts.
 		RecordingDispatcher D;
-		pool.registerDispatcher(0, &D);
 		TestPackage p(0, 0, 0, 1);
+		SimpleThreadPool pool(3);
+		pool.registerDispatcher(0, &D);
 		pool.enque(&p);
 	}
 	{
