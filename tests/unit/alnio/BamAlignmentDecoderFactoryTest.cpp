@@ -61,7 +61,9 @@ namespace
 		while (dec.readAlignment())
 		{
 			if (ranks)
+			{
 				EXPECT_EQ(dec.getAlignment().getRank(), static_cast<int64_t>(V.size()));
+			}
 			V.push_back(dec.getAlignment().getName());
 		}
 		return V;
