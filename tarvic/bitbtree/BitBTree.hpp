@@ -22,7 +22,7 @@
 #include <tarvic/bitbtree/BitBTreeInnerNode.hpp>
 #include <tarvic/bitbtree/BitBTreeLeaf.hpp>
 #include <tarvic/bitbtree/BlockNodeAllocator.hpp>
-#include <cassert>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -45,11 +45,11 @@ namespace tarvic
 			typedef BlockNodeAllocator<inner_node_type> inner_allocator_type;
 			typedef BlockNodeAllocator<leaf_type> leaf_allocator_type;
 
-			static uint32_t const leafflag = 0x80000000u;
+			static constexpr uint32_t leafflag = 0x80000000u;
 			static constexpr uint64_t leafbits = 64ull * w;
-			static unsigned int const fanout = 2 * k;
+			static constexpr unsigned int fanout = 2 * k;
 			// 2^31 node ids of 2^9 bits each bound the depth far below this
-			static unsigned int const maxdepth = 64;
+			static constexpr unsigned int maxdepth = 64;
 
 			uint32_t root;
 			uint64_t bits;
@@ -63,10 +63,11 @@ namespace tarvic
 
 			static bool isLeaf(uint32_t const id) { return (id & leafflag) != 0; }
 
+			// a call outside the contract is a programming error
 			[[noreturn]] static void fatal(char const * msg)
 			{
-				assert(!msg);
-				(void)msg;
+				std::fputs(msg, stderr);
+				std::fputc('\n', stderr);
 				std::abort();
 			}
 

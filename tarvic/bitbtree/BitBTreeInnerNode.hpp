@@ -14,7 +14,7 @@ namespace tarvic
 		template<unsigned int k>
 		struct BitBTreeInnerNode
 		{
-			static unsigned int const fanout = 2 * k;
+			static constexpr unsigned int fanout = 2 * k;
 
 			BitBTreeInnerNodeData D[fanout];
 			uint32_t dataFilled;

@@ -27,10 +27,10 @@ namespace tarvic
 			typedef std::shared_ptr<this_type> shared_ptr_type;
 			typedef tarvic::autoarray::AutoArray<node_type> block_type;
 
-			static unsigned int const blockshift = 16;
-			static uint32_t const blocksize = 1u << blockshift;
-			static uint32_t const blockmask = blocksize - 1;
-			static uint32_t const maxblocks = 0x8000u;
+			static constexpr unsigned int blockshift = 16;
+			static constexpr uint32_t blocksize = 1u << blockshift;
+			static constexpr uint32_t blockmask = blocksize - 1;
+			static constexpr uint32_t maxblocks = 0x8000u;
 
 			std::vector< std::shared_ptr<block_type> > blocks;
 			std::vector<uint32_t> freelist;

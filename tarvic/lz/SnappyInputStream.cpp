@@ -75,7 +75,13 @@ namespace tarvic
 					ostr << "uncompressed length " << u << " is impossible for " << c << " compressed bytes";
 					fail(ostr.str());
 				}
-				int64_t const left = bytesLeftInFile();
+				int64_t left = bytesLeftInFile();
+				if (left >= 0 && c > static_cast<uint64_t>(left))
+				{
+					// the file may have grown since its end was noted
+					fileend = -1;
+					left = bytesLeftInFile();
+				}
 				if (left >= 0 && c > static_cast<uint64_t>(left))
 				{
 					std::ostringstream ostr;

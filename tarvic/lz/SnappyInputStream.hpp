@@ -44,7 +44,8 @@ namespace tarvic
 			uint64_t gcnt;
 			bool eofthrow;
 
-			// end of the input, found once when first needed (-1: not known yet, -2: unknown)
+			// end of the input, noted when first needed and looked up again before a block is
+			// called truncated (-1: not known yet, -2: unknown)
 			int64_t fileend;
 
 			SnappyInputStream(std::istream & rin, uint64_t const rreadpos = 0, bool const rsetpos = false,

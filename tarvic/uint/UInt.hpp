@@ -24,8 +24,8 @@ namespace tarvic
 		template<unsigned int k>
 		struct UInt
 		{
-			static unsigned int const words = k;
-			static uint64_t const bits = 64ull * k;
+			static constexpr unsigned int words = k;
+			static constexpr uint64_t bits = 64ull * k;
 
 			uint64_t A[k];
 

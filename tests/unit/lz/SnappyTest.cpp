@@ -161,6 +161,21 @@ TEST(Snappy, BrokenBlocksAreErrors)
 	EXPECT_NE(errorOf([&]() { r.get(); }), "no error");
 }
 
+TEST(Snappy, ReaderFollowsAFileThatGrows)
+{
+	std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
+	std::string const a = lztest::textBytes(3000, 4), b = lztest::randomBytes(9000, 5);
+	file << snappyBlock(a);
+	SnappyInputStream r(file, 0, true);
+	std::string buf(a.size(), '\0');
+	ASSERT_EQ(r.read(&buf[0], buf.size()), a.size());
+	EXPECT_EQ(buf, a);
+	file.clear();
+	file.seekp(0, std::ios::end);
+	file << snappyBlock(b);
+	EXPECT_EQ(readAll(r), b);
+}
+
 TEST(SnappyFile, RunsInOneFileReadThroughArrayAndOffsets)
 {
 	lztest::TempDir dir;
