@@ -181,7 +181,7 @@ namespace tarvic
 					std::cerr << "[E index] cannot find " << bin << " inside ";
 					for (uint64_t i = 0; i < n; ++i)
 						std::cerr << bins[i] << ";";
-					std::cerr << " rbeg=" << pos << " rend=" << rend << " mapped=" << (mapped ? 1 : 0) << " SAM=" << algn.getName() << std::endl;
+					std::cerr << " rbeg=" << pos << " rend=" << rend << " mapped=" << (mapped ? 1 : 0) << " SAM=" << algn.formatAlignment(header) << std::endl;
 				}
 			}
 

@@ -1,6 +1,5 @@
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
 #include <tarvic/aio/FileRemoval.hpp>
-#include <tarvic/hashing/EvaHash.hpp>
 
 #include <cassert>
 #include <cstdlib>
@@ -63,13 +62,6 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::addInputCallback(CollatingB
 		std::abort();
 	}
 	inputCallbacks.push_back(cb);
-}
-
-uint32_t tarvic::alnio::CircularHashCollatingBamDecoder::hash32(uint8_t const * D)
-{
-	uint32_t const l = BamAlignmentDecoderBase::getLReadName(D);
-	return tarvic::hashing::EvaHash::hash(
-		reinterpret_cast<uint8_t const *>(BamAlignmentDecoderBase::getReadName(D)), l ? l - 1 : 0, 0xb979379eu);
 }
 
 void tarvic::alnio::CircularHashCollatingBamDecoder::copyBytes(BamAlignment & A, uint8_t const * D, uint64_t const n)
@@ -137,7 +129,7 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 		return;
 	}
 
-	uint32_t const h = hash32(algn.D());
+	uint32_t const h = BamAlignment::hash32(algn.D());
 	if (hash->hasEntry(h))
 	{
 		std::pair<uint64_t, uint64_t> const entry = hash->getEntry(h);

@@ -126,8 +126,6 @@ namespace tarvic
 			// number of sorted runs the merge read (known once the merge has started)
 			uint64_t getNumRuns() const { return numRuns; }
 
-			static uint32_t hash32(uint8_t const * D);
-
 			private:
 			bool isPair(std::pair<uint64_t, uint64_t> const & entry, BamAlignment const & A) const;
 			void readStep();

@@ -56,7 +56,7 @@ void tarvic::lz::BgzfDeflateParallelThreadCallable::writeBuffer(uint64_t const o
 			if (!idx)
 			{
 				tarvic::exception::TarvicException se;
-				se.getStream() << "failed to write bgzf index stream." << std::endl;
+				se.getStream() << "[E] BgzfDeflateParallel: failed to write index stream" << std::endl;
 				se.finish();
 				throw se;
 			}

@@ -213,6 +213,10 @@ namespace
 
 TEST(SnappyAlignmentMergeInput, FallsBackToOneSharedHandle)
 {
+#if defined(__SANITIZE_ADDRESS__)
+	// the sanitizers' own checks open pipes; with every descriptor taken they report false errors
+	GTEST_SKIP() << "needs a build without sanitizers";
+#endif
 	ScratchDir dir;
 	std::vector<std::string> all1, all2;
 	std::vector<std::string> const normal = mergeRandomRuns(dir("a"), 60, all1);

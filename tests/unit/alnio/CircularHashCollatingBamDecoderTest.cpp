@@ -312,3 +312,28 @@ TEST(CircularHashCollatingBamDecoder, OversizedRecordsAreRefused)
 		}
 	}
 }
+
+// with rank tags, every record handed out carries its input rank, each rank once, also when
+// the hash refused records and they were stored again after a flush
+TEST(CircularHashCollatingBamDecoder, RankTagsStayConsecutive)
+{
+	std::mt19937 rng(77);
+	ScratchDir dir;
+	RandomInput const R = makeInput(rng, 500, 0);
+	VectorDecoder reader(R.records, true);
+	CircularHashCollatingBamDecoder C(reader, dir("tmp"), excludeMask, 2, 3000);
+	std::vector<int64_t> ranks;
+	std::pair<BamAlignment const *, BamAlignment const *> P;
+	while (C.tryPair(P))
+		for (BamAlignment const * A : {P.first, P.second})
+			if (A)
+			{
+				ranks.push_back(A->getRank());
+				// the tag holds the record's own input position
+				ASSERT_EQ(recordId(*A), recordId(R.records.at(A->getRank())));
+			}
+	std::sort(ranks.begin(), ranks.end());
+	EXPECT_TRUE(std::adjacent_find(ranks.begin(), ranks.end()) == ranks.end());
+	EXPECT_EQ(C.getRank(), R.records.size());
+	EXPECT_GT(C.getNumRuns(), 1u);
+}

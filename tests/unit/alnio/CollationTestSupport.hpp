@@ -23,8 +23,8 @@ namespace orvanetest
 		uint64_t next;
 		tarvic::alnio::BamHeader header;
 
-		explicit VectorDecoder(std::vector<tarvic::alnio::BamAlignment> const & rrecords)
-		: BamAlignmentDecoder(false), records(rrecords), next(0), header("@HD\tVN:1.6\n@SQ\tSN:chr1\tLN:100000000\n") {}
+		explicit VectorDecoder(std::vector<tarvic::alnio::BamAlignment> const & rrecords, bool const putrank = false)
+		: BamAlignmentDecoder(putrank), records(rrecords), next(0), header("@HD\tVN:1.6\n@SQ\tSN:chr1\tLN:100000000\n") {}
 
 		bool readAlignmentInternal(bool const delayPutRank = false) override
 		{

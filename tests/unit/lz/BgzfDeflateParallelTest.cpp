@@ -381,3 +381,13 @@ TEST(BgzfDeflateParallel, MD5CallbackEqualsMd5sumOfTheFile)
 		EXPECT_EQ(md5.getDigest() + "\n", lztest::readFile(gz + ".md5")) << threads << " threads";
 	}
 }
+
+TEST(BgzfDeflateParallel, FailingIndexStreamIsAnError)
+{
+	std::string const data = lztest::textBytes(70000);
+	std::ostringstream out, index;
+	index.setstate(std::ios::badbit);
+	BgzfDeflateParallel W(out, 2, 4, 6, &index);
+	W.write(data.data(), data.size());
+	EXPECT_EQ(errorOf([&] { W.flush(); }), "[E] BgzfDeflateParallel: failed to write index stream\n");
+}
