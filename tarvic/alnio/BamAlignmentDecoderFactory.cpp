@@ -2,6 +2,7 @@
 
 #include <tarvic/alnio/BamDecoderWrapper.hpp>
 #include <tarvic/alnio/BamParallelThreadPoolDecoderWrapper.hpp>
+#include <tarvic/alnio/BamRangeDecoderWrapper.hpp>
 #include <tarvic/alnio/SamDecoderWrapper.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
@@ -96,8 +97,7 @@ std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> tarvic::alnio::BamAli
 		if (copystream)
 			factoryError("BamAlignmentDecoderFactory::construct(): Stream copy option is not valid for file based input");
 		if (range.size())
-			// range decoding needs the BAI/CSI index reader, which this library does not have yet
-			factoryError("BamAlignmentDecoderFactory::construct(): range decoding is not available");
+			return wrapper_ptr(new BamRangeDecoderWrapper(inputfilename, range, putrank));
 		return wrapper_ptr(new BamDecoderWrapper(inputfilename, putrank));
 	}
 	if (inputformat == "sam" || inputformat == "tarvicsam")

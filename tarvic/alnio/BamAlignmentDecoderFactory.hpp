@@ -4,7 +4,8 @@
  *
  * Standard input (the given stream) is used when the file name is empty or "-"; otherwise the
  * file is opened by name. "bam" with more than one thread gives the thread-pool reader (on STP
- * when it is set, else on a pool of its own), with 0 or 1 threads the serial reader; "sam" and
+ * when it is set, else on a pool of its own), with 0 or 1 threads the serial reader (the range
+ * reader for a file with a non-empty range, which needs an index beside it); "sam" and
  * "tarvicsam" give the SAM reader. Ranges, copy streams and formats that the reader cannot
  * serve are refused with a TarvicException before any file is opened; opening and reading
  * errors are those of the stream and of the chosen reader.

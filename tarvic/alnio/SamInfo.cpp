@@ -267,20 +267,21 @@ void tarvic::alnio::SamInfo::parseAuxField(char const * fa, char const * fe)
 
 	char const * va = fa + 5;
 	char const * ve = fe;
-	std::string const field = str(fa, fe);
+	// the field text, built only for a message
+	auto const field = [fa, fe]() { return str(fa, fe); };
 
 	switch (fa[3])
 	{
 		case 'A':
 			if (ve - va != 1)
-				samError(std::string(lineprefix) + "malformed optional field (length of character field is not 1) " + field);
+				samError(std::string(lineprefix) + "malformed optional field (length of character field is not 1) " + field());
 			if (static_cast<uint8_t>(*va) < 0x21 || static_cast<uint8_t>(*va) > 0x7E)
-				samError(std::string(lineprefix) + "malformed optional field (character field holds no printable character) " + field);
+				samError(std::string(lineprefix) + "malformed optional field (character field holds no printable character) " + field());
 			BamAlignmentEncoderBase::putAuxNumber(buffer, fa, 'A', *va);
 			break;
 		case 'i':
 			if (va == ve)
-				samError(std::string(lineprefix) + "malformed optional field (length of number is zero)" + field);
+				samError(std::string(lineprefix) + "malformed optional field (length of number is zero)" + field());
 			if (*va == '-')
 				BamAlignmentEncoderBase::putAuxNumber(buffer, fa, 'i', numparser.parseSignedNumber<int32_t>(va, ve));
 			else
@@ -291,27 +292,27 @@ void tarvic::alnio::SamInfo::parseAuxField(char const * fa, char const * fe)
 			float f = 0;
 			bool rest = false;
 			if (!parseFloat(va, ve, f, rest))
-				samError(std::string(lineprefix) + "malformed optional field (unparsable float number) " + field);
+				samError(std::string(lineprefix) + "malformed optional field (unparsable float number) " + field());
 			if (rest)
-				samError(std::string(lineprefix) + "malformed optional field (additional data after float number) " + field);
+				samError(std::string(lineprefix) + "malformed optional field (additional data after float number) " + field());
 			BamAlignmentEncoderBase::putAuxNumber(buffer, fa, 'f', f);
 			break;
 		}
 		case 'Z':
 			for (char const * p = va; p != ve; ++p)
 				if (!T.zchar[static_cast<uint8_t>(*p)])
-					samError(std::string(lineprefix) + "malformed optional field (string field with invalid character) " + field);
+					samError(std::string(lineprefix) + "malformed optional field (string field with invalid character) " + field());
 			BamAlignmentEncoderBase::putAuxString(buffer, fa, va, ve);
 			break;
 		case 'H':
 			for (char const * p = va; p != ve; ++p)
 				if (!T.hex[static_cast<uint8_t>(*p)])
-					samError(std::string(lineprefix) + "malformed optional field (hex field with invalid character) " + field);
+					samError(std::string(lineprefix) + "malformed optional field (hex field with invalid character) " + field());
 			BamAlignmentEncoderBase::putAuxHexString(buffer, fa, va, ve);
 			break;
 		case 'B':
 			if (va == ve)
-				samError(std::string(lineprefix) + "malformed optional field (array data type missing) " + field);
+				samError(std::string(lineprefix) + "malformed optional field (array data type missing) " + field());
 			switch (*va)
 			{
 				case 'c': parseNumberArray<int8_t, 'c'>(fa, fe, va + 1); break;
@@ -322,11 +323,11 @@ void tarvic::alnio::SamInfo::parseAuxField(char const * fa, char const * fe)
 				case 'I': parseNumberArray<uint32_t, 'I'>(fa, fe, va + 1); break;
 				case 'f': parseNumberArray<float, 'f'>(fa, fe, va + 1); break;
 				default:
-					samError(std::string(lineprefix) + "malformed optional field (unknown array data type) " + field);
+					samError(std::string(lineprefix) + "malformed optional field (unknown array data type) " + field());
 			}
 			break;
 		default:
-			samError(std::string(lineprefix) + "malformed optional field (unknown type) " + field);
+			samError(std::string(lineprefix) + "malformed optional field (unknown type) " + field());
 	}
 }
 

@@ -61,7 +61,9 @@ namespace
 		while (dec.readAlignment())
 		{
 			if (ranks)
+			{
 				EXPECT_EQ(dec.getAlignment().getRank(), static_cast<int64_t>(V.size()));
+			}
 			V.push_back(dec.getAlignment().getName());
 		}
 		return V;
@@ -160,6 +162,20 @@ TEST(BamAlignmentDecoderFactory, BamFromFileAndStandardInput)
 		EXPECT_EQ(names(*S), expected);
 		EXPECT_FALSE(copy.str().empty());
 	}
+}
+
+TEST(BamAlignmentDecoderFactory, RangeFromIndexedFile)
+{
+	Fixture F;
+	run("samtools index " + F.bam);
+	std::istringstream none;
+	tarvic::util::ArgInfo const A = args({ { "range", "chr2" }, { "ranges", "chr1:11-20" } });
+	auto W = BamAlignmentDecoderFactory::construct(BamAlignmentDecoderInfo::constructInfo(A, F.bam), none);
+	// reads of 8 bases starting at 1..5000: those overlapping 11-20 start at 4..20
+	std::vector<std::string> const got = names(*W);
+	ASSERT_EQ(got.size(), 17u);
+	EXPECT_EQ(got.front(), "r3");
+	EXPECT_EQ(got.back(), "r19");
 }
 
 TEST(BamAlignmentDecoderFactory, SharedPool)
