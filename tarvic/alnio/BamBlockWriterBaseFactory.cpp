@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <thread>
 #include <tarvic/alnio/BamBlockWriterBaseFactory.hpp>
 
 #include <tarvic/alnio/BamParallelWriter.hpp>
@@ -88,7 +90,10 @@ std::unique_ptr<tarvic::alnio::BamBlockWriterBase> tarvic::alnio::BamBlockWriter
 	std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks)
 {
 	std::string const format = arginfo.getValue<std::string>("outputformat", getDefaultOutputFormat());
-	uint64_t const threads = std::max(arginfo.getValue<uint64_t>("outputthreads", 1), static_cast<uint64_t>(1));
+	uint64_t threads = arginfo.getValue<uint64_t>("outputthreads", 1);
+	// 0 asks for one thread per processor
+	if (threads == 0)
+		threads = std::max<uint64_t>(std::thread::hardware_concurrency(), 1);
 	bool const tostdout = !arginfo.hasArg("O") || arginfo.getUnparsedValue("O", "-") == "-";
 	std::string const filename = tostdout ? std::string() : arginfo.getUnparsedValue("O", "-");
 

@@ -1,3 +1,4 @@
+#include <thread>
 // The writer factory and the parallel BAM writer: choice of writer by options, compression
 // levels and help texts, equality with the serial writer, callbacks, long CIGARs, and failures.
 #include "alnio/BamFileSupport.hpp"
@@ -95,7 +96,7 @@ TEST(BamBlockWriterBaseFactory, ChoiceOfWriter)
 	std::string const out = T.file("o.bam");
 	struct Case { std::vector<std::pair<std::string, std::string>> kv; char const * kind; } const cases[] = {
 		{ { { "O", out } }, "serial" },
-		{ { { "O", out }, { "outputthreads", "0" } }, "serial" },
+		{ { { "O", out }, { "outputthreads", "0" } }, std::thread::hardware_concurrency() > 1 ? "parallel" : "serial" },
 		{ { { "O", out }, { "outputthreads", "1" }, { "level", "9" } }, "serial" },
 		{ { { "O", out }, { "outputthreads", "4" }, { "level", "5" } }, "parallel" },
 		{ { { "O", out }, { "outputformat", "sam" }, { "level", "77" } }, "sam" },
