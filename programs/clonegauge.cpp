@@ -1,0 +1,839 @@
+// clonegauge: marks duplicate and optical-duplicate alignments and writes duplication metrics.
+//
+// First pass: mates are paired by the collating decoder, read ends go to sorted runs, groups of
+// equal read ends decide the duplicates, optical duplicates are found inside tiles. Second pass:
+// the input (or its temporary copy when it came from standard input) is read again in input order
+// and written with the duplicate flag, the optical-duplicate tag and optionally mate CIGARs.
+#include <orvane/KeyValueProgram.hpp>
+#include <orvane/Licensing.hpp>
+#include <tarvic/alnio/BamAlignmentDecoderFactory.hpp>
+#include <tarvic/alnio/BamAlignmentInputCallbackBam.hpp>
+#include <tarvic/alnio/BamAlignmentInputCallbackSnappy.hpp>
+#include <tarvic/alnio/BamAlignmentInputPositionCallbackNull.hpp>
+#include <tarvic/alnio/BamAlignmentSnappyInput.hpp>
+#include <tarvic/alnio/BamAuxFilterVector.hpp>
+#include <tarvic/alnio/BamBlockWriterBaseFactory.hpp>
+#include <tarvic/alnio/BamHeaderUpdate.hpp>
+#include <tarvic/alnio/BamInputCallback.hpp>
+#include <tarvic/alnio/BamMultiAlignmentDecoderFactory.hpp>
+#include <tarvic/alnio/BgzfDeflateOutputCallbackBamIndex.hpp>
+#include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+#include <tarvic/alnio/DupMarkBase.hpp>
+#include <tarvic/alnio/DupSetCallbackVector.hpp>
+#include <tarvic/alnio/DuplicationMetrics.hpp>
+#include <tarvic/alnio/NameArray.hpp>
+#include <tarvic/alnio/OptMark.hpp>
+#include <tarvic/alnio/OptMarkDist.hpp>
+#include <tarvic/alnio/OptName.hpp>
+#include <tarvic/alnio/OptNameReader.hpp>
+#include <tarvic/alnio/ReadEndsBase.hpp>
+#include <tarvic/alnio/ReadEndsContainer.hpp>
+#include <tarvic/aio/OutputStreamFactoryContainer.hpp>
+#include <tarvic/aio/OutputStreamInstance.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/fastx/FastATwoBitTable.hpp>
+#include <tarvic/lz/BgzfDeflateOutputCallbackMD5.hpp>
+#include <tarvic/math/nextTwoPow.hpp>
+#include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
+#include <tarvic/timing/RealTimeClock.hpp>
+#include <tarvic/trie/SimpleTrie.hpp>
+#include <tarvic/util/MemUsage.hpp>
+#include <tarvic/util/TempFileRemovalContainer.hpp>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+	using tarvic::alnio::BamAlignment;
+	using tarvic::alnio::BamHeader;
+	using tarvic::util::ArgInfo;
+	typedef tarvic::alnio::BamAlignmentInputCallbackBam<tarvic::alnio::BamAlignmentInputPositionCallbackNull> BamCopyCallback;
+	typedef tarvic::alnio::BamAlignmentInputCallbackSnappy<tarvic::alnio::BamAlignmentInputPositionCallbackNull> SnappyCopyCallback;
+
+	int getDefaultLevel() { return -1; }
+	unsigned int getDefaultVerbose() { return 1; }
+	uint64_t getDefaultMod() { return 1048576; }
+	unsigned int getDefaultRewriteBam() { return 0; }
+	int getDefaultRewriteBamLevel() { return -1; }
+	unsigned int getDefaultColHashBits() { return 20; }
+	uint64_t getDefaultColListSize() { return 33554432; }
+	uint64_t getDefaultFragBufSize() { return 50331648; }
+	int getDefaultRmDup() { return 0; }
+	unsigned int getDefaultMD5() { return 0; }
+	unsigned int getDefaultIndex() { return 0; }
+	unsigned int getDefaultOptMinPixelDif() { return 100; }
+	std::string getDefaultODTag() { return "od"; }
+	std::string getDefaultInputFormat() { return "bam"; }
+	unsigned int getDefaultAddMateCigar() { return 0; }
+	std::string getProgId() { return "clonemarker"; }
+
+	[[noreturn]] void fail(std::string const & msg)
+	{
+		tarvic::exception::TarvicException se;
+		se.getStream() << msg << std::endl;
+		se.finish();
+		throw se;
+	}
+
+	std::string nonEmptyValue(ArgInfo const & arginfo, std::string const & key)
+	{
+		return arginfo.hasArg(key) ? arginfo.getUnparsedValue(key, std::string()) : std::string();
+	}
+
+	// the "I" values that name a file; "-" and empty values stand for standard input
+	std::vector<std::string> inputFiles(ArgInfo const & arginfo)
+	{
+		std::vector<std::string> const V = arginfo.getPairValues("I");
+		std::vector<std::string> R;
+		bool stdinNamed = false;
+		for (auto const & v : V)
+			if (v.empty() || v == "-")
+				stdinNamed = true;
+			else
+				R.push_back(v);
+		if (stdinNamed && !R.empty())
+			fail("[E] standard input (I=- or an empty I) cannot be combined with other inputs");
+		return R;
+	}
+
+	bool sameFile(std::string const & a, std::string const & b)
+	{
+		if (a == b)
+			return true;
+		std::error_code ec;
+		bool const eq = std::filesystem::equivalent(a, b, ec);
+		return !ec && eq;
+	}
+
+	// side-file names of the second pass, computed once so that both passes agree
+	struct OutputNames
+	{
+		std::string output;
+		std::string dups;
+		std::string md5;
+		std::string index;
+		std::string dupmd5;
+		std::string dupindex;
+
+		explicit OutputNames(ArgInfo const & arginfo)
+		{
+			int const rmdup = arginfo.getValue<int>("rmdup", getDefaultRmDup());
+			output = nonEmptyValue(arginfo, "O");
+			dups = rmdup ? nonEmptyValue(arginfo, "D") : std::string();
+			unsigned int const md5on = arginfo.getValue<unsigned int>("md5", getDefaultMD5());
+			unsigned int const indexon = arginfo.getValue<unsigned int>("index", getDefaultIndex());
+			if (md5on)
+			{
+				md5 = nonEmptyValue(arginfo, "md5filename");
+				if (md5.empty() && !output.empty())
+					md5 = output + ".md5";
+			}
+			if (indexon)
+			{
+				index = nonEmptyValue(arginfo, "indexfilename");
+				if (index.empty() && !output.empty())
+					index = output + ".bai";
+			}
+			if (!dups.empty())
+			{
+				if (arginfo.getValue<unsigned int>("dupmd5", getDefaultMD5()))
+				{
+					dupmd5 = nonEmptyValue(arginfo, "dupmd5filename");
+					if (dupmd5.empty())
+						dupmd5 = dups + ".md5";
+				}
+				if (arginfo.getValue<unsigned int>("dupindex", getDefaultIndex()))
+				{
+					dupindex = nonEmptyValue(arginfo, "dupindexfilename");
+					if (dupindex.empty())
+						dupindex = dups + ".bai";
+				}
+			}
+		}
+	};
+
+	// refuses any output (the main one, the duplicates file, metrics, side files) naming an input
+	void checkOutputsAgainstInputs(ArgInfo const & arginfo, std::vector<std::string> const & inputs)
+	{
+		OutputNames const N(arginfo);
+		std::vector<std::pair<std::string, std::string>> const outs = {
+			{ "O", N.output }, { "D", N.dups }, { "M", nonEmptyValue(arginfo, "M") },
+			{ "md5filename", N.md5 }, { "indexfilename", N.index },
+			{ "dupmd5filename", N.dupmd5 }, { "dupindexfilename", N.dupindex }
+		};
+		for (auto const & o : outs)
+		{
+			if (o.second.empty())
+				continue;
+			for (auto const & i : inputs)
+				if (sameFile(o.second, i))
+					fail("[E] output file " + o.second + " (" + o.first + ") is the same as input file " + i);
+		}
+	}
+
+	bool validTag(std::string const & s)
+	{
+		return s.size() == 2 && std::isalpha(static_cast<unsigned char>(s[0])) && std::isalnum(static_cast<unsigned char>(s[1]));
+	}
+
+	// Barcode code of one nucleotide tag: 0 when absent; a string of at most 13 bases A/C/G/T
+	// (any case) gives its two-bit code with (length + 1) above it, below 2^30; anything else
+	// gives no code (false), and the caller falls back to the tag text.
+	bool nuclCode(char const * s, tarvic::fastx::FastATwoBitTable const & T, uint64_t & code)
+	{
+		code = 0;
+		if (!s)
+			return true;
+		uint64_t len = 0;
+		for (char const * c = s; *c; ++c, ++len)
+		{
+			char const u = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+			if (len >= 13 || (u != 'A' && u != 'C' && u != 'G' && u != 'T'))
+				return false;
+			code = (code << 2) | T[*c];
+		}
+		code |= (len + 1) << 26;
+		return true;
+	}
+
+	void printPassProgress(char const * what, uint64_t const i, uint64_t const maxrank, tarvic::timing::RealTimeClock & lap, tarvic::timing::RealTimeClock const & pass)
+	{
+		std::cerr << "[V] " << what << " " << i << " (" << (i >> 20) << "," << (static_cast<double>(i) / static_cast<double>(maxrank ? maxrank : 1)) << ")"
+			<< " time " << lap.getElapsedSeconds() << " total " << tarvic::timing::RealTimeClockBase::formatTime(pass.getElapsedSeconds())
+			<< " " << tarvic::util::MemUsage() << std::endl;
+		lap.start();
+	}
+
+	// the record loop of the second pass (marking or removal) over either input kind
+	template<typename input_type>
+	uint64_t secondPassLoop(bool const verbose, uint64_t const maxrank, uint64_t const mod,
+		tarvic::alnio::DupSetCallback const & DSC, input_type & input, BamAlignment & algn,
+		tarvic::alnio::BamBlockWriterBase & writer, tarvic::alnio::BamBlockWriterBase * dupwriter,
+		bool const rmdup, std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile)
+	{
+		tarvic::timing::RealTimeClock pass(true), lap(true);
+		uint64_t const B = tarvic::math::nextTwoPow(mod);
+		bool const matecigar = !matecigarfile.empty();
+
+		// "od" always goes; the optical tag too, so that it is replaced rather than duplicated
+		tarvic::alnio::BamAuxFilterVector filter;
+		filter.set("od");
+		filter.set(odtag);
+		if (matecigar)
+		{
+			filter.set("MC");
+			if (!rmdup)
+				filter.set("mc");
+		}
+
+		tarvic::alnio::OptNameReader optreader(optnamefile);
+		std::unique_ptr<tarvic::alnio::OptNameReader> mcreader(matecigar ? new tarvic::alnio::OptNameReader(matecigarfile) : nullptr);
+		tarvic::alnio::OptName rec;
+
+		uint64_t i = 0;
+		for (; input.readAlignment(); ++i)
+		{
+			bool const marked = DSC.isMarked(i);
+			algn.filterOutAux(filter);
+			if (optreader.peekNext(rec) && rec.rank == i)
+			{
+				algn.putAuxString(odtag, rec.text);
+				optreader.getNext(rec);
+			}
+			if (mcreader && mcreader->peekNext(rec) && rec.rank == i)
+			{
+				algn.putAuxString("MC", rec.text);
+				if (!rmdup)
+					algn.putAuxNumber("mc", 'i', static_cast<int>(rec.number));
+				mcreader->getNext(rec);
+			}
+
+			uint32_t const flags = algn.getFlags();
+			if (!rmdup)
+			{
+				algn.putFlags(marked ? (flags | 0x400u) : (flags & ~0x400u));
+				writer.writeAlignment(algn);
+			}
+			else if (!marked)
+			{
+				algn.putFlags(flags & ~0x400u);
+				writer.writeAlignment(algn);
+			}
+			else if (dupwriter)
+			{
+				algn.putFlags(flags | 0x400u);
+				dupwriter->writeAlignment(algn);
+			}
+
+			if (verbose && (((i + 1) & (B - 1)) == 0))
+				printPassProgress(rmdup ? "Filtered" : "Marked", i + 1, maxrank, lap, pass);
+		}
+
+		if (verbose)
+			std::cerr << "[V] " << (rmdup ? "Filtered" : "Marked") << " " << maxrank << "(" << (maxrank >> 20) << "," << 1 << ")"
+				<< " total for marking time " << tarvic::timing::RealTimeClockBase::formatTime(pass.getElapsedSeconds())
+				<< " " << tarvic::util::MemUsage() << std::endl;
+		return i;
+	}
+
+	struct SnappyInputAdapter
+	{
+		tarvic::alnio::BamAlignmentSnappyInput & in;
+		bool readAlignment() { return in.readAlignment(); }
+	};
+
+	struct DecoderAdapter
+	{
+		tarvic::alnio::BamAlignmentDecoder & in;
+		bool readAlignment() { return in.readAlignment(); }
+	};
+
+	// Second pass: writes the input again with the duplicate decisions. lines is the number of
+	// records the first pass read; a different count here means the input changed between the
+	// passes and fails the run.
+	void markOptDuplicatesInFile(ArgInfo arginfo, bool const verbose, BamHeader const & header,
+		uint64_t const maxrank, uint64_t const lines, uint64_t const mod, tarvic::alnio::DupSetCallback const & DSC,
+		std::string const & tmpcopy, bool const copyIsBam, bool const fromStdin, std::string const & tmpindex,
+		std::string const & progid, std::string const & version,
+		std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile)
+	{
+		std::vector<std::string> I = inputFiles(arginfo);
+		if (fromStdin && copyIsBam)
+		{
+			I.assign(1, tmpcopy);
+			arginfo.replaceKey("inputformat", "bam");
+		}
+		arginfo.removeKey("I");
+		for (auto const & i : I)
+			arginfo.insertKey("I", i);
+
+		bool const rmdup = arginfo.getValue<int>("rmdup", getDefaultRmDup()) != 0;
+		OutputNames const N(arginfo);
+
+		std::vector<tarvic::lz::BgzfDeflateOutputCallback *> cbs, dupcbs;
+		std::unique_ptr<tarvic::lz::BgzfDeflateOutputCallbackMD5> md5cb, dupmd5cb;
+		std::unique_ptr<tarvic::alnio::BgzfDeflateOutputCallbackBamIndex> indexcb, dupindexcb;
+
+		if (arginfo.getValue<unsigned int>("md5", getDefaultMD5()))
+		{
+			if (N.md5.empty())
+				std::cerr << "[V] no filename for md5 given, not creating hash" << std::endl;
+			else
+			{
+				md5cb.reset(new tarvic::lz::BgzfDeflateOutputCallbackMD5());
+				cbs.push_back(md5cb.get());
+			}
+		}
+		if (arginfo.getValue<unsigned int>("index", getDefaultIndex()))
+		{
+			if (N.index.empty())
+				std::cerr << "[V] no filename for index given, not creating index" << std::endl;
+			else
+			{
+				indexcb.reset(new tarvic::alnio::BgzfDeflateOutputCallbackBamIndex(tmpindex, 0, true, false));
+				cbs.push_back(indexcb.get());
+			}
+		}
+		if (!N.dupmd5.empty())
+		{
+			dupmd5cb.reset(new tarvic::lz::BgzfDeflateOutputCallbackMD5());
+			dupcbs.push_back(dupmd5cb.get());
+		}
+		if (!N.dupindex.empty())
+		{
+			dupindexcb.reset(new tarvic::alnio::BgzfDeflateOutputCallbackBamIndex(tmpindex + "_dup", 0, true, false));
+			dupcbs.push_back(dupindexcb.get());
+		}
+
+		std::unique_ptr<BamHeader> uphead = tarvic::alnio::BamHeaderUpdate::updateHeader(arginfo, header, progid, version);
+		std::unique_ptr<tarvic::alnio::BamBlockWriterBase> writer =
+			tarvic::alnio::BamBlockWriterBaseFactory::construct(*uphead, arginfo, cbs.empty() ? nullptr : &cbs);
+		std::unique_ptr<tarvic::alnio::BamBlockWriterBase> dupwriter;
+		if (rmdup && !N.dups.empty())
+		{
+			ArgInfo duparg(arginfo);
+			duparg.replaceKey("O", N.dups);
+			dupwriter = tarvic::alnio::BamBlockWriterBaseFactory::construct(*uphead, duparg, dupcbs.empty() ? nullptr : &dupcbs);
+		}
+
+		uint64_t count = 0;
+		if (!I.empty())
+		{
+			std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> W =
+				tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(arginfo, false, nullptr, std::cin, false, false);
+			tarvic::alnio::BamAlignmentDecoder & dec = W->getDecoder();
+			dec.disableValidation();
+			DecoderAdapter A{dec};
+			count = secondPassLoop(verbose, maxrank, mod, DSC, A, dec.getAlignment(), *writer, dupwriter.get(), rmdup, optnamefile, odtag, matecigarfile);
+		}
+		else
+		{
+			tarvic::alnio::BamAlignmentSnappyInput SI(tmpcopy);
+			SnappyInputAdapter A{SI};
+			count = secondPassLoop(verbose, maxrank, mod, DSC, A, SI.getAlignment(), *writer, dupwriter.get(), rmdup, optnamefile, odtag, matecigarfile);
+		}
+
+		if (count != lines)
+			fail("[E] the second pass read " + std::to_string(count) + " alignments, the first pass " + std::to_string(lines) + "; the input changed between the passes");
+
+		if (dupwriter)
+		{
+			dupwriter->flush();
+			dupwriter.reset();
+		}
+		writer->flush();
+		writer.reset();
+
+		if (md5cb)
+			md5cb->saveDigestAsFile(N.md5);
+		if (indexcb)
+			indexcb->flush(N.index);
+		if (dupmd5cb)
+			dupmd5cb->saveDigestAsFile(N.dupmd5);
+		if (dupindexcb)
+			dupindexcb->flush(N.dupindex);
+	}
+
+	int markDuplicatesOpt(ArgInfo const & arginfo)
+	{
+		tarvic::timing::RealTimeClock globrtc(true);
+		tarvic::util::TempFileRemovalContainer::setup();
+
+		std::vector<std::string> const inputs = inputFiles(arginfo);
+		bool const fromStdin = inputs.empty();
+
+		if (fromStdin && isatty(STDIN_FILENO))
+			fail("refusing to read compressed data from terminal. please use I=<filename> or redirect standard input to a file");
+		if (nonEmptyValue(arginfo, "O").empty() && isatty(STDOUT_FILENO) &&
+			!(arginfo.hasArg("outputformat") && arginfo.getUnparsedValue("outputformat", "") == "sam"))
+			fail("refusing to write compressed data to terminal. please use O=<filename> or redirect standard output to a file");
+
+		unsigned int const colhashbits = arginfo.getValue<unsigned int>("colhashbits", getDefaultColHashBits());
+		uint64_t const collistsize = arginfo.getValueUnsignedNumeric<uint64_t>("collistsize", getDefaultColListSize());
+		uint64_t const fragbufsize = arginfo.getValueUnsignedNumeric<uint64_t>("fragbufsize", getDefaultFragBufSize());
+		bool const verbose = arginfo.getValue<unsigned int>("verbose", getDefaultVerbose()) != 0;
+		unsigned int const rewritebam = arginfo.getValue<unsigned int>("rewritebam", getDefaultRewriteBam());
+		int const rewritebamlevel = tarvic::alnio::BamBlockWriterBaseFactory::checkCompressionLevel(
+			arginfo.getValue<int>("rewritebamlevel", getDefaultRewriteBamLevel()));
+		unsigned int const optminpixeldif = arginfo.getValue<unsigned int>("optminpixeldif", getDefaultOptMinPixelDif());
+		std::string const odtag = arginfo.getUnparsedValue("odtag", getDefaultODTag());
+		bool const addmatecigar = arginfo.getValue<unsigned int>("addmatecigar", getDefaultAddMateCigar()) != 0;
+		uint64_t const mod = arginfo.getValueUnsignedNumeric<uint64_t>("mod", getDefaultMod());
+
+		if (odtag.size() != 2)
+			fail("[E] invalid odtag value (length is not two)");
+		if (!std::isalpha(static_cast<unsigned char>(odtag[0])) || !std::isalnum(static_cast<unsigned char>(odtag[1])) ||
+			static_cast<unsigned char>(odtag[0]) > 127 || static_cast<unsigned char>(odtag[1]) > 127)
+			fail("[E] invalid odtag value (see SAM spec)");
+		if (colhashbits < 1 || colhashbits > 23)
+			fail("[E] colhashbits must be between 1 and 23");
+		if (collistsize == 0)
+			fail("[E] collistsize must be positive");
+		if (fragbufsize < 1024)
+			fail("[E] fragbufsize must be at least 1024");
+		if (mod == 0)
+			fail("[E] mod must be positive");
+
+		std::cerr << "[V] optminpixeldif=" << static_cast<int64_t>(optminpixeldif) << std::endl;
+
+		std::string const tag = arginfo.getUnparsedValue("tag", "no tag");
+		std::string const nucltag = arginfo.getUnparsedValue("nucltag", "no tag");
+		bool const hasTag = arginfo.hasArg("tag");
+		bool const hasNuclTag = arginfo.hasArg("nucltag");
+		if (hasTag && !validTag(tag))
+			fail("tag " + tag + " is invalid");
+		if (hasNuclTag && !validTag(nucltag))
+			fail("nucltag " + nucltag + " is invalid");
+		if (hasTag && hasNuclTag)
+			fail("tag and nucltag are mutually exclusive");
+		int const tagmode = hasTag ? 1 : (hasNuclTag ? 2 : 0);
+		tarvic::trie::SimpleTrie trie;
+		{
+			std::string const empty;
+			trie.insert(empty.begin(), empty.end());
+		}
+		tarvic::fastx::FastATwoBitTable const twobit;
+
+		checkOutputsAgainstInputs(arginfo, inputs);
+
+		std::string const tmpprefix = arginfo.getUnparsedValue("tmpfile", arginfo.getDefaultTmpFileName());
+		std::string const tmpreadgather = tmpprefix + "_readgather";
+		std::string const tmpfrags = tmpprefix + "_readfrags";
+		std::string const tmppairs = tmpprefix + "_readpairs";
+		std::string const tmpalignments = tmpprefix + "_alignments";
+		std::string const tmpindex = tmpprefix + "_index";
+		std::string const tmpbamnames = tmpprefix + "_bamnames";
+		std::string const tmpmatecigar = tmpprefix + "_matecigar";
+		std::string const tmpmatecigartmp = tmpprefix + "_matecigartmp";
+		std::string const tmpopt = tmpprefix + "_opttmpfile";
+		std::string const tmpoptname = tmpprefix + "_optnametmpfile";
+		std::string const tmpoptnametmp = tmpprefix + "_optnametmptmpfile";
+		for (auto const & n : { tmpreadgather, tmpfrags, tmppairs, tmpalignments, tmpindex, tmpbamnames,
+			tmpmatecigar, tmpmatecigartmp, tmpopt, tmpoptname, tmpoptnametmp })
+			tarvic::util::TempFileRemovalContainer::addTempFile(n);
+
+		int const level = tarvic::alnio::BamBlockWriterBaseFactory::checkCompressionLevel(arginfo.getValue<int>("level", getDefaultLevel()));
+		if (verbose)
+			std::cerr << "[V] output compression level " << level << std::endl;
+
+		tarvic::timing::RealTimeClock fragrtc(true);
+
+		// standard input (also I=-) is read with no "I" key, so the factory takes std::cin
+		ArgInfo firstarg(arginfo);
+		if (fromStdin)
+			firstarg.removeKey("I");
+
+		std::unique_ptr<tarvic::aio::OutputStreamInstance> copystr;
+		if (fromStdin && rewritebam >= 2)
+			copystr.reset(new tarvic::aio::OutputStreamInstance(tmpalignments));
+
+		std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
+			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);
+		if (fromStdin && rewritebam >= 2 && firstarg.getUnparsedValue("inputformat", getDefaultInputFormat()) != "bam")
+			fail("[E] rewritebam=2 needs inputformat=bam when reading standard input");
+
+		std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> CBD(
+			new tarvic::alnio::CircularHashCollatingBamDecoder(decwrapper->getDecoder(), tmpreadgather, 2816, colhashbits, collistsize));
+
+		std::unique_ptr<BamCopyCallback> bamcb;
+		std::unique_ptr<SnappyCopyCallback> snappycb;
+		if (fromStdin)
+		{
+			if (rewritebam == 1)
+			{
+				bamcb.reset(new BamCopyCallback(tmpalignments, CBD->getHeader(), rewritebamlevel));
+				CBD->setInputCallback(bamcb.get());
+				if (verbose)
+					std::cerr << "[V] Writing bam compressed alignments to file " << tmpalignments << std::endl;
+			}
+			else if (rewritebam == 0)
+			{
+				snappycb.reset(new SnappyCopyCallback(tmpalignments, CBD->getHeader()));
+				CBD->setInputCallback(snappycb.get());
+				if (verbose)
+					std::cerr << "[V] Writing snappy compressed alignments to file " << tmpalignments << std::endl;
+			}
+		}
+		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(tmpbamnames));
+		CBD->addInputCallback(namecb.get());
+
+		tarvic::alnio::OptMark optmark(tmpopt);
+		tarvic::alnio::OptMarkDist optmarkdist;
+		BamHeader const header(CBD->getHeader());
+
+		std::unique_ptr<tarvic::alnio::ReadEndsContainer> fragREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmpfrags));
+		std::unique_ptr<tarvic::alnio::ReadEndsContainer> pairREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmppairs));
+		tarvic::alnio::DupSetCallbackVector::metrics_map_type metrics;
+
+		tarvic::timing::RealTimeClock rtc(true), lapclock(true);
+		std::unique_ptr<tarvic::aio::OutputStreamInstance> mcstr;
+		if (addmatecigar)
+			mcstr.reset(new tarvic::aio::OutputStreamInstance(tmpmatecigar));
+
+		uint64_t als = 0, fragcnt = 0, paircnt = 0, lastproglow = 0;
+		int64_t maxrank = -1;
+		std::string tagkey;
+		std::pair<BamAlignment const *, BamAlignment const *> P;
+
+		while (CBD->tryPair(P))
+		{
+			BamAlignment const * first = P.first;
+			BamAlignment const * second = P.second;
+			uint64_t const lib = static_cast<uint64_t>((first ? first : second)->getLibraryId(header));
+			tarvic::alnio::DuplicationMetrics & met = metrics[lib];
+
+			if (addmatecigar && first && second)
+			{
+				if (first->isMapped())
+					tarvic::alnio::OptName(second->getRank(), first->getCigarString(), first->getCoordinate()).serialise(*mcstr);
+				if (second->isMapped())
+					tarvic::alnio::OptName(first->getRank(), second->getCigarString(), second->getCoordinate()).serialise(*mcstr);
+			}
+
+			for (BamAlignment const * A : { first, second })
+			{
+				if (!A)
+					continue;
+				maxrank = std::max(maxrank, A->getRank());
+				als += 1;
+				if (A->isUnmap())
+					met.unmapped += 1;
+				else if (!A->isPaired() || A->isMateUnmap())
+					met.unpaired += 1;
+			}
+
+			uint64_t tagid = 0;
+			if (tagmode == 1)
+			{
+				tagkey.clear();
+				for (BamAlignment const * A : { first, second })
+				{
+					char const * s = A ? A->getAuxString(tag) : nullptr;
+					if (s)
+						tagkey += s;
+					tagkey.push_back(0);
+				}
+				tagid = trie.insert(tagkey.begin(), tagkey.end());
+			}
+			else if (tagmode == 2)
+			{
+				char const * s1 = first ? first->getAuxString(nucltag) : nullptr;
+				char const * s2 = second ? second->getAuxString(nucltag) : nullptr;
+				uint64_t c1 = 0, c2 = 0;
+				if (nuclCode(s1, twobit, c1) && nuclCode(s2, twobit, c2))
+					tagid = (c1 << 32) | c2;
+				else
+				{
+					// tags that do not fit the code get the number of their text, in a range of their own
+					tagkey.clear();
+					if (s1)
+						tagkey += s1;
+					tagkey.push_back(0);
+					if (s2)
+						tagkey += s2;
+					tagkey.push_back(0);
+					tagid = (1ull << 63) | trie.insert(tagkey.begin(), tagkey.end());
+				}
+			}
+
+			if (first && first->isUnmap())
+				first = nullptr;
+			if (second && second->isUnmap())
+				second = nullptr;
+
+			if (first && second)
+			{
+				met.readpairsexamined += 1;
+				if (tarvic::alnio::ReadEndsBase::orderOK(*first, *second))
+					pairREC->putPair(*first, *second, header, tagid);
+				else
+					pairREC->putPair(*second, *first, header, tagid);
+				paircnt += 1;
+			}
+			if (first)
+			{
+				fragREC->putFrag(*first, header, tagid);
+				fragcnt += 1;
+			}
+			if (second)
+			{
+				fragREC->putFrag(*second, header, tagid);
+				fragcnt += 1;
+			}
+
+			if (verbose && (fragcnt / mod != lastproglow / mod))
+			{
+				std::cerr << "[V] " << als << " als, " << fragcnt << " mapped frags, " << paircnt << " mapped pairs, "
+					<< (fragcnt / rtc.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage()
+					<< " time " << lapclock.getElapsedSeconds()
+					<< " total " << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << std::endl;
+				lapclock.start();
+				lastproglow = fragcnt;
+			}
+		}
+
+		if (copystr)
+		{
+			copystr->flush();
+			copystr.reset();
+		}
+		if (addmatecigar)
+		{
+			mcstr->flush();
+			mcstr.reset();
+			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
+				std::vector<std::string>(1, tmpmatecigar), tmpmatecigartmp);
+			tarvic::aio::OutputStreamFactoryContainer::rename(tmpmatecigartmp, tmpmatecigar);
+		}
+
+		uint64_t const lines = CBD->getRank();
+		CBD.reset();
+		if (bamcb)
+			bamcb->flush();
+		bamcb.reset();
+		if (snappycb)
+			snappycb->flush();
+		snappycb.reset();
+		namecb->finish();
+		namecb.reset();
+		fragREC->flush();
+		fragREC->releaseArray();
+		pairREC->flush();
+		pairREC->releaseArray();
+
+		if (verbose)
+		{
+			std::cerr << "[V] fragment and pair data computed in time " << fragrtc.getElapsedSeconds()
+				<< " (" << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << ")" << std::endl;
+			std::cerr << "[V] " << lines << " lines, " << als << " als, " << fragcnt << " mapped frags, " << paircnt << " mapped pairs, "
+				<< (fragcnt / rtc.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage() << std::endl;
+		}
+
+		tarvic::alnio::DupSetCallbackVector DSCV(lines, metrics);
+
+		// pair pass
+		if (verbose)
+			std::cerr << "[V] Checking pairs...";
+		rtc.start();
+		{
+			tarvic::alnio::SortedFragDecoder::unique_ptr_type dec = pairREC->getDecoder();
+			pairREC.reset();
+			std::vector<tarvic::alnio::ReadEnds> group;
+			tarvic::alnio::ReadEnds RE;
+			while (dec->getNext(RE))
+			{
+				if (!group.empty() && !tarvic::alnio::DupMarkBase::isDupPair(group.front(), RE))
+				{
+					tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
+					group.clear();
+				}
+				group.push_back(RE);
+			}
+			if (!group.empty())
+				tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
+		}
+		if (verbose)
+			std::cerr << "done, rate " << (paircnt / rtc.getElapsedSeconds()) << std::endl;
+
+		// fragment pass
+		if (verbose)
+			std::cerr << "[V] Checking single fragments...";
+		rtc.start();
+		{
+			tarvic::alnio::SortedFragDecoder::unique_ptr_type dec = fragREC->getDecoder();
+			fragREC.reset();
+			std::vector<tarvic::alnio::ReadEnds> group;
+			tarvic::alnio::ReadEnds RE;
+			while (dec->getNext(RE))
+			{
+				if (!group.empty() && !tarvic::alnio::DupMarkBase::isDupFrag(group.front(), RE))
+				{
+					tarvic::alnio::DupMarkBase::markDuplicateFrags(group, DSCV);
+					group.clear();
+				}
+				group.push_back(RE);
+			}
+			if (!group.empty())
+				tarvic::alnio::DupMarkBase::markDuplicateFrags(group, DSCV);
+		}
+		if (verbose)
+		{
+			std::cerr << "done, rate " << (fragcnt / rtc.getElapsedSeconds()) << std::endl;
+			std::cerr << "[V] number of alignments marked as duplicates: " << DSCV.getNumDups() << " time "
+				<< fragrtc.getElapsedSeconds() << " (" << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << ")" << std::endl;
+		}
+
+		// optical names: the name of the reference read of every optical duplicate, by rank
+		{
+			std::unique_ptr<tarvic::aio::OutputStreamInstance> optout(new tarvic::aio::OutputStreamInstance(tmpoptname));
+			tarvic::alnio::NameArray names(tmpbamnames);
+			tarvic::alnio::OptMark::merger_ptr_type merger = optmark.getMerger();
+			tarvic::alnio::OptEntry E;
+			while (merger->getNext(E))
+				tarvic::alnio::OptName(E.duprank, names[E.refrank], -1).serialise(*optout);
+			optout->flush();
+			if (!*optout)
+				fail("[E] failed to write " + tmpoptname);
+			optout.reset();
+			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
+				std::vector<std::string>(1, tmpoptname), tmpoptnametmp);
+			tarvic::aio::OutputStreamFactoryContainer::rename(tmpoptnametmp, tmpoptname);
+		}
+
+		// metrics and distance lines
+		{
+			std::string const metricsname = nonEmptyValue(arginfo, "M");
+			std::unique_ptr<std::ofstream> metricsfile;
+			if (!metricsname.empty())
+			{
+				metricsfile.reset(new std::ofstream(metricsname, std::ios::binary | std::ios::trunc));
+				if (!*metricsfile)
+					fail("[E] failed to open metrics file " + metricsname);
+			}
+			std::ostream & metricsstr = metricsfile ? static_cast<std::ostream &>(*metricsfile) : std::cerr;
+
+			tarvic::alnio::DuplicationMetrics::printFormatHeader(arginfo.commandLine, metricsstr);
+			for (auto const & M : metrics)
+				M.second.format(metricsstr, header.getLibraryName(static_cast<int64_t>(M.first)));
+			if (metrics.size() == 1)
+			{
+				metricsstr << std::endl << "## HISTOGRAM\nBIN\tVALUE" << std::endl;
+				metrics.begin()->second.printHistogram(metricsstr);
+			}
+			optmarkdist.print(metricsstr, "[OPTDIST]");
+			metricsstr.flush();
+			if (metricsfile)
+			{
+				metricsfile->close();
+				if (!*metricsfile)
+					fail("[E] failed to write metrics file " + metricsname);
+			}
+		}
+
+		markOptDuplicatesInFile(arginfo, verbose, header, static_cast<uint64_t>(maxrank < 0 ? 0 : maxrank), lines, mod, DSCV,
+			tmpalignments, rewritebam != 0, fromStdin, tmpindex, getProgId(), orvane::Licensing::getVersion(),
+			tmpoptname, odtag, addmatecigar ? tmpmatecigar : std::string());
+
+		if (verbose)
+			std::cerr << "[V] " << tarvic::util::MemUsage() << " " << globrtc.getElapsedSeconds()
+				<< " (" << tarvic::timing::RealTimeClockBase::formatTime(globrtc.getElapsedSeconds()) << ")" << std::endl;
+		return 0;
+	}
+
+	std::string numEntry(std::string const & key, int64_t const v)
+	{
+		return key + "=<[" + orvane::Licensing::formatNumber(v) + "]>";
+	}
+
+	orvane::KeyValueProgram::entries_type entries()
+	{
+		using F = tarvic::alnio::BamBlockWriterBaseFactory;
+		return {
+			{ "I=<filename>", "input file, stdin if unset" },
+			{ "O=<filename>", "output file, stdout if unset" },
+			{ "M=<filename>", "metrics file, stderr if unset" },
+			{ "D=<filename>", "duplicates output file if rmdup=1" },
+			{ "tmpfile=<filename>", "prefix for temporary files, default: create files in current directory" },
+			{ numEntry("level", getDefaultLevel()), F::getBamOutputLevelHelpText() },
+			{ numEntry("verbose", getDefaultVerbose()), "print progress report (default: 1)" },
+			{ numEntry("mod", static_cast<int64_t>(getDefaultMod())), "print progress for each mod'th record/alignment" },
+			{ numEntry("rewritebam", getDefaultRewriteBam()), "compression of temporary alignment file when input is via stdin (0=snappy,1=gzip/bam,2=copy)" },
+			{ numEntry("rewritebamlevel", getDefaultRewriteBamLevel()), "compression setting for rewritten input file if rewritebam=1 (" + F::getLevelHelpText() + ")" },
+			{ numEntry("rmdup", getDefaultRmDup()), "remove duplicates (default: 0)" },
+			{ numEntry("md5", getDefaultMD5()), "create md5 check sum (default: 0)" },
+			{ "md5filename=<filename>", "file name for md5 check sum (default: extend output file name)" },
+			{ numEntry("index", getDefaultIndex()), "create BAM index (default: 0)" },
+			{ "indexfilename=<filename>", "file name for BAM index file (default: extend output file name)" },
+			{ "tag=<[a-zA-Z][a-zA-Z0-9]>", "aux field id for tag string extraction" },
+			{ "nucltag=<[a-zA-Z][a-zA-Z0-9]>", "aux field id for nucleotide tag extraction" },
+			{ numEntry("colhashbits", getDefaultColHashBits()), "log_2 of size of hash table used for collation" },
+			{ numEntry("collistsize", static_cast<int64_t>(getDefaultColListSize())), "output list size for collation" },
+			{ numEntry("fragbufsize", static_cast<int64_t>(getDefaultFragBufSize())), "size of each fragment/pair file buffer in bytes" },
+			{ numEntry("dupmd5", getDefaultMD5()), "create md5 check sum for duplicates output file (default: 0)" },
+			{ "dupmd5filename=<filename>", "file name for md5 check sum of dup file (default: extend duplicates output file name)" },
+			{ numEntry("dupindex", getDefaultIndex()), "create BAM index for duplicates file (default: 0)" },
+			{ "dupindexfilename=<filename>", "file name for BAM index file for duplicates file (default: extend duplicates output file name)" },
+			{ numEntry("optminpixeldif", getDefaultOptMinPixelDif()), "pixel difference threshold for optical duplicates (default: 100)" },
+			{ "odtag=<[" + getDefaultODTag() + "]>", "tag added for optical duplicates (default: od)" },
+			{ "inputthreads=<[1]>", "input helper threads (for inputformat=bam only, default: 1)" },
+			{ "reference=<>", "reference FastA (.fai file required, for cram i/o only)" },
+			{ "outputthreads=<[1]>", "output helper threads (for outputformat=bam only, default: 1)" },
+			{ "inputformat=<[" + getDefaultInputFormat() + "]>", "input format (" + tarvic::alnio::BamMultiAlignmentDecoderFactory::getValidInputFormats() + ")" },
+			{ "outputformat=<[" + F::getDefaultOutputFormat() + "]>", "output format (" + F::getValidOutputFormats() + ")" },
+			{ numEntry("addmatecigar", getDefaultAddMateCigar()), "add mate cigar string field MC (default: 0)" },
+		};
+	}
+}
+
+int main(int argc, char * argv[])
+{
+	return orvane::KeyValueProgram::run(argc, argv, entries, markDuplicatesOpt);
+}
