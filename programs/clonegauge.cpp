@@ -127,6 +127,8 @@ namespace
 		{
 			int const rmdup = arginfo.getValue<int>("rmdup", getDefaultRmDup());
 			output = nonEmptyValue(arginfo, "O");
+			if (output == "-")
+				output.clear();
 			dups = rmdup ? nonEmptyValue(arginfo, "D") : std::string();
 			unsigned int const md5on = arginfo.getValue<unsigned int>("md5", getDefaultMD5());
 			unsigned int const indexon = arginfo.getValue<unsigned int>("index", getDefaultIndex());

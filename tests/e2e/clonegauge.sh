@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# clonegauge end to end: duplicate flags, optical tags and metrics on a hand-made case; the same
+# result from a file, from standard input and with tiny buffers; removal, side files, mate
+# CIGARs; option and input errors; no temporary file left behind.
+set -euo pipefail
+: "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
+cg="$(cd "$ORVANE_BIN" && pwd)/clonegauge"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir tmp
+fails=0
+fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
+
+# runs clonegauge with verbose off and temporaries under tmp/; sets rc and err
+run() {
+  set +e
+  "$cg" verbose=0 tmpfile="$work/tmp/t" "$@" 2>"$work/err"
+  rc=$?
+  set -e
+  err=$(cat "$work/err")
+}
+notmp() { [ -z "$(ls -A tmp)" ] || fail "$1: temporary files left: $(ls tmp)"; }
+body() { samtools view "$1"; }
+# the one library line of a metrics file
+metline() { awk '/^LIBRARY/ { getline; print; exit }' "$1"; }
+
+q40=IIIIIIIIII; q20=5555555555; q10=++++++++++; s=ACGTACGTAC
+{
+  printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:10000\n@RG\tID:rg1\tSM:s\tLB:lib1\n'
+  # three pairs at the same place on one tile: p2 is exactly 100 pixels from p1 (optical),
+  # p3 is 101 from p2 and 201 from p1 (not optical); p1 has the best qualities and is kept
+  printf 'p1:1:F:1:1101:1000:1000\t99\tchr1\t100\t60\t10M\t=\t300\t210\t%s\t%s\tRG:Z:rg1\n' $s $q40
+  printf 'p2:1:F:1:1101:1100:1000\t99\tchr1\t100\t60\t10M\t=\t300\t210\t%s\t%s\tRG:Z:rg1\tod:Z:stale\n' $s $q20
+  printf 'p3:1:F:1:1101:1201:1000\t99\tchr1\t100\t60\t10M\t=\t300\t210\t%s\t%s\tRG:Z:rg1\n' $s $q10
+  # a single-end read at the pairs' position: duplicate because pairs start there
+  printf 'f3:1:F:1:1102:10:10\t0\tchr1\t100\t60\t10M\t*\t0\t0\t%s\t%s\tRG:Z:rg1\n' $s $q40
+  printf 'p1:1:F:1:1101:1000:1000\t147\tchr1\t300\t60\t10M\t=\t100\t-210\t%s\t%s\tRG:Z:rg1\n' $s $q40
+  printf 'p2:1:F:1:1101:1100:1000\t147\tchr1\t300\t60\t10M\t=\t100\t-210\t%s\t%s\tRG:Z:rg1\n' $s $q20
+  printf 'p3:1:F:1:1101:1201:1000\t147\tchr1\t300\t60\t10M\t=\t100\t-210\t%s\t%s\tRG:Z:rg1\n' $s $q10
+  # two single-end reads at one place: the weaker one is the duplicate; a stale flag on f1 goes
+  printf 'f1:1:F:1:1102:20:20\t1024\tchr1\t5000\t60\t10M\t*\t0\t0\t%s\t%s\tRG:Z:rg1\n' $s $q40
+  printf 'f2:1:F:1:1102:30:30\t0\tchr1\t5000\t60\t10M\t*\t0\t0\t%s\t%s\tRG:Z:rg1\n' $s $q20
+  printf 'u1:1:F:1:1102:40:40\t4\t*\t0\t0\t*\t*\t0\t0\t%s\t%s\tRG:Z:rg1\n' $s $q40
+} > golden.sam
+samtools view -b -o golden.bam golden.sam
+
+# --- golden case: flags, optical tags, metrics
+run I=golden.bam O=out.bam M=met.txt
+[ "$rc" -eq 0 ] || fail "golden run exit $rc: $err"
+notmp golden
+samtools quickcheck out.bam || fail "golden output fails quickcheck"
+got=$(samtools view out.bam | awk '{ od = "-"; for (i = 12; i <= NF; i++) if ($i ~ /^od:Z:/) od = substr($i, 6); printf "%s %d %d %s\n", substr($1, 1, 2), $2, (int($2 / 1024) % 2), od }')
+want="p1 99 0 -
+p2 1123 1 p1:1:F:1:1101:1000:1000
+p3 1123 1 -
+f3 1024 1 -
+p1 147 0 -
+p2 1171 1 p1:1:F:1:1101:1000:1000
+p3 1171 1 -
+f1 0 0 -
+f2 1024 1 -
+u1 4 0 -"
+[ "$got" = "$want" ] || fail "golden flags/od differ:
+$got"
+[ "$(metline met.txt)" = "$(printf 'lib1\t3\t3\t1\t2\t2\t1\t0.666667\t1')" ] || fail "golden metrics line: $(metline met.txt)"
+grep -q '^## HISTOGRAM$' met.txt || fail "one library without histogram section"
+grep -q '^\[OPTDIST\]' met.txt || fail "no [OPTDIST] lines in the metrics file"
+awk '/^\[OPTDIST\]/ { o = NR } /^## HISTOGRAM/ { h = NR } END { exit !(o > h) }' met.txt || fail "[OPTDIST] lines not after the metrics"
+samtools view -H out.bam | grep -q '^@PG.*ID:clonemarker.*VN:2.0.185' || fail "no @PG line"
+grep -q '^\[V\] optminpixeldif=100$' err || fail "optminpixeldif line missing with verbose=0"
+# another optical tag name replaces a tag of that name already on the input
+samtools view -h golden.bam | sed 's/\tod:Z:stale/\tXo:Z:stale/' | samtools view -b -o xo.bam -
+run I=xo.bam O=xo.out.bam M=xo.met odtag=Xo
+[ "$(samtools view xo.out.bam | grep -c 'Xo:Z:')" -eq 2 ] || fail "odtag=Xo: expected two Xo tags"
+samtools view xo.out.bam | grep -q 'Xo:Z:stale' && fail "odtag=Xo: stale tag kept"
+
+# --- the same result from a file, from standard input (every copy mode) and with tiny buffers
+"$ORVANE_SRC/scripts/make-example-bam" ex.bam
+run I=ex.bam O=ref.bam M=ref.met
+[ "$rc" -eq 0 ] || fail "example run exit $rc: $err"
+body ref.bam > ref.sam
+[ "$(body ex.bam | wc -l)" -eq "$(wc -l < ref.sam)" ] || fail "example: record count changed"
+ndup=$(awk 'int($2 / 1024) % 2' ref.sam | wc -l)
+read -r upd rpd < <(metline ref.met | awk -F'\t' '{ print $5, $6 }')
+[ "$ndup" -eq $((upd + 2 * rpd)) ] || fail "example: $ndup flags, metrics say $upd + 2*$rpd"
+[ "$ndup" -gt 0 ] || fail "example has no duplicates"
+# apart from 0x400 and the optical tag, records are unchanged
+diff <(body ex.bam | awk -v OFS='\t' '{ $2 -= 1024 * (int($2 / 1024) % 2); print }') \
+     <(awk -v OFS='\t' '{ $2 -= 1024 * (int($2 / 1024) % 2); s = ""; for (i = 1; i <= NF; i++) if ($i !~ /^od:Z:/) s = s (s == "" ? "" : "\t") $i; print s }' ref.sam) >/dev/null \
+  || fail "example: records differ beyond the flag and the optical tag"
+for args in "rewritebam=0" "rewritebam=1" "rewritebam=2" "I=- rewritebam=0" "I= rewritebam=1"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$cg" verbose=0 tmpfile="$work/tmp/t" $args O=s.bam M=s.met < ex.bam 2>err
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "stdin $args: exit $rc: $(cat err)"
+  cmp -s <(body s.bam) ref.sam || fail "stdin $args: output differs"
+  [ "$(metline s.met)" = "$(metline ref.met)" ] || fail "stdin $args: metrics differ"
+  notmp "stdin $args"
+done
+for args in "colhashbits=1 collistsize=1024 fragbufsize=1024" "outputthreads=4 inputthreads=2" "mod=1 verbose=1"; do
+  # shellcheck disable=SC2086
+  run I=ex.bam O=t.bam M=t.met $args
+  [ "$rc" -eq 0 ] || fail "$args: exit $rc: $err"
+  cmp -s <(body t.bam) ref.sam || fail "$args: output differs"
+  [ "$(metline t.met)" = "$(metline ref.met)" ] || fail "$args: metrics differ"
+  notmp "$args"
+done
+
+# --- removal: kept + removed = input, the duplicates file holds exactly the flagged records
+run I=ex.bam O=kept.bam D=dups.bam M=r.met rmdup=1 dupmd5=1 dupindex=1
+[ "$rc" -eq 0 ] || fail "rmdup exit $rc: $err"
+nin=$(wc -l < ref.sam)
+nk=$(body kept.bam | wc -l); nd=$(body dups.bam | wc -l)
+[ $((nk + nd)) -eq "$nin" ] || fail "rmdup: $nk + $nd != $nin"
+[ "$nd" -eq "$ndup" ] || fail "rmdup: $nd removed, $ndup flagged when marking"
+[ "$(body kept.bam | awk 'int($2 / 1024) % 2' | wc -l)" -eq 0 ] || fail "rmdup: kept record flagged"
+[ "$(body dups.bam | awk '!(int($2 / 1024) % 2)' | wc -l)" -eq 0 ] || fail "rmdup: duplicate not flagged"
+[ "$(cat dups.bam.md5)" = "$(md5sum < dups.bam | cut -d' ' -f1)" ] || fail "dup md5 side file differs"
+samtools idxstats dups.bam >/dev/null 2>&1 || fail "dup index does not work"
+[ -e dups.bam.bai ] || fail "no dups.bam.bai"
+run I=ex.bam O=kept2.bam M=r2.met rmdup=1
+[ "$(body kept2.bam | wc -l)" -eq "$nk" ] || fail "rmdup without D: kept count"
+
+# --- side files of the output, mate CIGARs
+run I=ex.bam O=side.bam M=side.met md5=1 index=1
+[ "$(cat side.bam.md5)" = "$(md5sum < side.bam | cut -d' ' -f1)" ] || fail "md5 side file differs from md5sum"
+samtools idxstats side.bam > idx.txt 2>&1 || fail "idxstats on side.bam: $(cat idx.txt)"
+[ "$(awk '{ s += $3 } END { print s }' idx.txt)" -eq "$nin" ] || fail "index counts differ"
+run I=ex.bam O=- M=nomd5.met md5=1 > /dev/null
+grep -q 'no filename for md5 given, not creating hash' err || fail "md5 without a name: no warning"
+run I=ex.bam O=mc.bam M=mc.met addmatecigar=1
+npaired=$(body ex.bam | awk '$2 % 2 && !(int($2 / 8) % 2)' | wc -l)
+[ "$(body mc.bam | grep -c 'MC:Z:')" -eq "$npaired" ] || fail "addmatecigar: MC count"
+[ "$(body mc.bam | grep -c 'mc:i:')" -eq "$npaired" ] || fail "addmatecigar: mc count"
+notmp addmatecigar
+
+# --- empty and header-only inputs
+samtools view -H -b -o hdr.bam golden.sam
+run I=hdr.bam O=h.bam M=h.met
+[ "$rc" -eq 0 ] || fail "header-only input: exit $rc: $err"
+samtools quickcheck h.bam || fail "header-only output fails quickcheck"
+[ "$(body h.bam | wc -l)" -eq 0 ] || fail "header-only output has records"
+run O=e.bam M=e.met < /dev/null
+[ "$rc" -eq 1 ] || fail "empty standard input: exit $rc"
+
+# --- errors: exit 1 with the message, nothing left behind
+while IFS='|' read -r args msg; do
+  # shellcheck disable=SC2086
+  run O=x.bam M=x.met $args
+  [ "$rc" -eq 1 ] || fail "$args: exit $rc"
+  grep -qF -- "$msg" err || fail "$args: message '$msg' missing: $err"
+  notmp "$args"
+done <<'CASES'
+I=missing.bam|missing.bam
+I=golden.bam odtag=abc|[E] invalid odtag value (length is not two)
+I=golden.bam odtag=1a|[E] invalid odtag value (see SAM spec)
+I=golden.bam odtag=a_|[E] invalid odtag value (see SAM spec)
+I=golden.bam tag=XY nucltag=BC|tag and nucltag are mutually exclusive
+I=golden.bam tag=XY nucltag=B|nucltag B is invalid
+I=golden.bam tag=_Y|tag _Y is invalid
+I=golden.bam level=12|12
+I=golden.bam mod=0|mod
+I=golden.bam colhashbits=40|colhashbits
+I=golden.bam fragbufsize=0|fragbufsize
+I=golden.bam rmdup=1 D=golden.bam|golden.bam
+I=golden.bam M=golden.bam|golden.bam
+I=golden.bam md5=1 md5filename=golden.bam|golden.bam
+CASES
+run I=golden.bam O=golden.bam
+[ "$rc" -eq 1 ] || fail "O equal to I: exit $rc"
+cmp -s golden.bam <(samtools view -b golden.sam) || true
+samtools quickcheck golden.bam || fail "O equal to I damaged the input"
+run I=golden.bam O=y.bam M=y.met odtag=a1
+[ "$rc" -eq 0 ] || fail "odtag=a1 refused: $err"
+
+if [ "$fails" -ne 0 ]; then
+  echo "$fails failure(s)" >&2
+  exit 1
+fi
+echo "clonegauge: all checks passed"
