@@ -146,6 +146,33 @@ samtools quickcheck h.bam || fail "header-only output fails quickcheck"
 run O=e.bam M=e.met < /dev/null
 [ "$rc" -eq 1 ] || fail "empty standard input: exit $rc"
 
+# --- two inputs give the same result as the same data merged into one file
+samtools view -h ex.bam | awk '/^@/ || NR % 2' | samtools view -b -o half1.bam -
+samtools view -h ex.bam | awk '/^@/ || !(NR % 2)' | samtools view -b -o half2.bam -
+samtools merge -c -p -f -o merged.bam half1.bam half2.bam
+run I=merged.bam O=m1.bam M=m1.met
+run I=half1.bam I=half2.bam O=m2.bam M=m2.met
+[ "$rc" -eq 0 ] || fail "two inputs: exit $rc: $err"
+cmp -s <(body m1.bam) <(body m2.bam) || fail "two inputs differ from the merged file"
+[ "$(metline m1.met)" = "$(metline m2.met)" ] || fail "two inputs: metrics differ"
+
+# --- SIGINT while the first pass waits for more input leaves no temporary file
+mkfifo fifo
+sleep 600 > fifo &
+holder=$!
+"$cg" verbose=0 tmpfile="$work/tmp/t" O=sig.bam M=sig.met < fifo 2>/dev/null &
+pid=$!
+cat ex.bam > fifo
+for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
+[ -n "$(ls -A tmp)" ] || fail "SIGINT: no temporary file appeared"
+sleep 0.5
+kill -INT "$pid"
+set +e; wait "$pid"; rc=$?; set -e
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+[ "$rc" -ne 0 ] || fail "SIGINT: exit 0"
+notmp SIGINT
+
 # --- errors: exit 1 with the message, nothing left behind
 while IFS='|' read -r args msg; do
   # shellcheck disable=SC2086
