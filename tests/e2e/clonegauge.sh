@@ -146,6 +146,35 @@ samtools quickcheck h.bam || fail "header-only output fails quickcheck"
 run O=e.bam M=e.met < /dev/null
 [ "$rc" -eq 1 ] || fail "empty standard input: exit $rc"
 
+# --- two libraries, a read without read group, a QC-failed mate, barcodes
+{
+  printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:10000\n'
+  printf '@RG\tID:a\tSM:s\tLB:libA\n@RG\tID:b\tSM:s\tLB:libB\n'
+  pr() { # name rg pos mpos extra
+    printf '%s\t99\tchr1\t%d\t60\t10M\t=\t%d\t210\t%s\t%s\tRG:Z:%s%s\n' "$1" "$3" "$4" $s $q40 "$2" "$5"
+    printf '%s\t147\tchr1\t%d\t60\t10M\t=\t%d\t-210\t%s\t%s\tRG:Z:%s%s\n' "$1" "$4" "$3" $s $q40 "$2" "$5"
+  }
+  pr x1 a 100 300 ''; pr x2 a 100 300 ''; pr y1 b 100 300 ''
+  printf 'n1\t0\tchr1\t700\t60\t10M\t*\t0\t0\t%s\t%s\n' $s $q40
+  printf 'q1\t99\tchr1\t2000\t60\t10M\t=\t2200\t210\t%s\t%s\tRG:Z:a\n' $s $q40
+  printf 'q1\t659\tchr1\t2200\t60\t10M\t=\t2000\t-210\t%s\t%s\tRG:Z:a\n' $s $q40
+  pr z1 b 5000 5200 $'\tBC:Z:ACGT'; pr z2 b 5000 5200 $'\tBC:Z:ACGA'; pr z3 b 5000 5200 $'\tBC:Z:ACGN'
+} | samtools sort -O bam -o libs.bam - 2>/dev/null
+cols() { awk -F'\t' 'f && NF > 1 && !/^\[/ { print $1, $2, $3, $4, $5, $6 } /^LIBRARY/ { f = 1 } /^$/ && f { exit }' "$1"; }
+while IFS='|' read -r args want; do
+  # shellcheck disable=SC2086
+  run I=libs.bam O=l.bam M=l.met $args
+  [ "$rc" -eq 0 ] || fail "libraries $args: exit $rc: $err"
+  got=$(cols l.met | paste -sd';')
+  [ "$got" = "$want" ] || fail "libraries $args: metrics '$got', want '$want'"
+  grep -q '^## HISTOGRAM' l.met && fail "libraries $args: histogram with two libraries"
+done <<'CASES'
+|libA 0 2 0 0 1;libB 0 4 0 0 2;Unknown Library 1 0 0 0 0
+nucltag=BC|libA 0 2 0 0 1;libB 0 4 0 0 0;Unknown Library 1 0 0 0 0
+tag=BC|libA 0 2 0 0 1;libB 0 4 0 0 0;Unknown Library 1 0 0 0 0
+CASES
+[ "$(body l.bam | awk '$1 == "q1" && int($2 / 1024) % 2' | wc -l)" -eq 0 ] || fail "lone end of a QC-failed pair marked"
+
 # --- two inputs give the same result as the same data merged into one file
 samtools view -h ex.bam | awk '/^@/ || NR % 2' | samtools view -b -o half1.bam -
 samtools view -h ex.bam | awk '/^@/ || !(NR % 2)' | samtools view -b -o half2.bam -
