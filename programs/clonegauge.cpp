@@ -493,14 +493,16 @@ namespace
 		if (fromStdin)
 			firstarg.removeKey("I");
 
+		// the raw copy is read back as BAM, so it must be BAM
+		if (fromStdin && rewritebam >= 2 && firstarg.getUnparsedValue("inputformat", getDefaultInputFormat()) != "bam")
+			fail("[E] rewritebam=2 needs inputformat=bam when reading standard input");
+
 		std::unique_ptr<tarvic::aio::OutputStreamInstance> copystr;
 		if (fromStdin && rewritebam >= 2)
 			copystr.reset(new tarvic::aio::OutputStreamInstance(tmpalignments));
 
 		std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
 			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);
-		if (fromStdin && rewritebam >= 2 && firstarg.getUnparsedValue("inputformat", getDefaultInputFormat()) != "bam")
-			fail("[E] rewritebam=2 needs inputformat=bam when reading standard input");
 
 		std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> CBD(
 			new tarvic::alnio::CircularHashCollatingBamDecoder(decwrapper->getDecoder(), tmpreadgather, 2816, colhashbits, collistsize));

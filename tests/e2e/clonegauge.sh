@@ -100,6 +100,15 @@ for args in "rewritebam=0" "rewritebam=1" "rewritebam=2" "I=- rewritebam=0" "I= 
   [ "$(metline s.met)" = "$(metline ref.met)" ] || fail "stdin $args: metrics differ"
   notmp "stdin $args"
 done
+samtools view -h ex.bam > ex.sam
+for rb in 0 1; do
+  run inputformat=sam rewritebam=$rb O=ss.bam M=ss.met < ex.sam
+  [ "$rc" -eq 0 ] || fail "SAM on stdin rewritebam=$rb: exit $rc: $err"
+  cmp -s <(body ss.bam) ref.sam || fail "SAM on stdin rewritebam=$rb: output differs"
+done
+run inputformat=sam rewritebam=2 O=ss.bam M=ss.met < ex.sam
+[ "$rc" -eq 1 ] && grep -q 'rewritebam=2 needs inputformat=bam' err || fail "SAM on stdin rewritebam=2 accepted"
+notmp "SAM on stdin"
 for args in "colhashbits=1 collistsize=1024 fragbufsize=1024" "outputthreads=4 inputthreads=2" "mod=1 verbose=1"; do
   # shellcheck disable=SC2086
   run I=ex.bam O=t.bam M=t.met $args
