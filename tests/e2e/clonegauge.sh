@@ -69,6 +69,11 @@ grep -q '^\[OPTDIST\]' met.txt || fail "no [OPTDIST] lines in the metrics file"
 awk '/^\[OPTDIST\]/ { o = NR } /^## HISTOGRAM/ { h = NR } END { exit !(o > h) }' met.txt || fail "[OPTDIST] lines not after the metrics"
 samtools view -H out.bam | grep -q '^@PG.*ID:clonemarker.*VN:2.0.185' || fail "no @PG line"
 grep -q '^\[V\] optminpixeldif=100$' err || fail "optminpixeldif line missing with verbose=0"
+# stale rank fields on the input do not change the decisions
+awk -v OFS='\t' '/^@/ { print; next } { print $0, "ZR:B:C,0,0,0,0,0,0,0,0" }' golden.sam | samtools view -b -o zr.bam -
+run I=zr.bam O=zr.out.bam M=zr.met
+[ "$(samtools view zr.out.bam | cut -f1,2 | paste -sd' ')" = "$(samtools view out.bam | cut -f1,2 | paste -sd' ')" ] || fail "stale ZR fields change the flags"
+[ "$(metline zr.met)" = "$(metline met.txt)" ] || fail "stale ZR fields change the metrics"
 # another optical tag name replaces a tag of that name already on the input
 samtools view -h golden.bam | sed 's/\tod:Z:stale/\tXo:Z:stale/' | samtools view -b -o xo.bam -
 run I=xo.bam O=xo.out.bam M=xo.met odtag=Xo
