@@ -19,3 +19,42 @@ tarvic::alnio::BamAlignmentDecoderInfo tarvic::alnio::BamAlignmentDecoderInfo::c
 	std::string const range = ranges.size() ? ranges : arginfo.getUnparsedValue("range", getDefaultRange());
 	return BamAlignmentDecoderInfo(filename, inputformat, inputthreads, reference, putrank, copystr, range, loadCramIndex);
 }
+
+namespace
+{
+	// 0 asks for one thread per processor
+	uint64_t resolveThreads(uint64_t const threads)
+	{
+		return threads ? threads : std::max<uint64_t>(std::thread::hardware_concurrency(), 1);
+	}
+}
+
+std::vector<tarvic::util::ArgParser::ArgumentDefinition> tarvic::alnio::BamAlignmentDecoderInfo::getArgumentDefinitions()
+{
+	typedef tarvic::util::ArgParser::ArgumentDefinition D;
+	return std::vector<D>{
+		D("I", "", true),
+		D("", "inputformat", true),
+		D("", "inputthreads", true),
+		D("r", "reference", true),
+		D("", "range", true),
+		D("", "ranges", true),
+		D("", "putrank", true),
+		D("", "loadCramIndex", true)
+	};
+}
+
+tarvic::alnio::BamAlignmentDecoderInfo tarvic::alnio::BamAlignmentDecoderInfo::constructInfo(
+	tarvic::util::ArgParser const & options,
+	std::string const & filename,
+	bool const putrank,
+	std::ostream * copystr,
+	bool const loadCramIndex)
+{
+	std::string const inputformat = options("inputformat", getDefaultInputFormat());
+	uint64_t const inputthreads = resolveThreads(options.getParsedArgOrDefault<uint64_t>("inputthreads", getDefaultThreads()));
+	std::string const reference = options("reference", getDefaultReference());
+	std::string const ranges = options("ranges", getDefaultRange());
+	std::string const range = ranges.size() ? ranges : options("range", getDefaultRange());
+	return BamAlignmentDecoderInfo(filename, inputformat, inputthreads, reference, putrank, copystr, range, loadCramIndex);
+}

@@ -5,15 +5,24 @@
  * the CRAM-index flag (carried only). constructInfo() fills it from key=value options:
  * "inputformat" and "inputthreads" parsed (their parse errors are ArgInfo's TarvicExceptions),
  * "reference", "range" and "ranges" raw; a non-empty "ranges" wins over "range".
+ *
+ * The dash-option form: getArgumentDefinitions() lists the input options (-I, --inputformat,
+ * --inputthreads, -r/--reference, --range, --ranges, --putrank, --loadCramIndex, all taking a
+ * value) for a program to merge with its own before parsing; constructInfo(ArgParser, ...) reads
+ * the same keys with the same defaults (a value given more than once counts as absent).
+ * "inputthreads" must parse as an unsigned number (else ArgParser's TarvicException); 0 asks for
+ * one thread per processor, as in the key=value form.
  */
 #ifndef TARVIC_ALNIO_BAMALIGNMENTDECODERINFO_HPP
 #define TARVIC_ALNIO_BAMALIGNMENTDECODERINFO_HPP
 
 #include <tarvic/util/ArgInfo.hpp>
+#include <tarvic/util/ArgParser.hpp>
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tarvic
 {
@@ -51,6 +60,15 @@ namespace tarvic
 
 			static BamAlignmentDecoderInfo constructInfo(
 				tarvic::util::ArgInfo const & arginfo,
+				std::string const & filename,
+				bool const putrank = false,
+				std::ostream * copystr = nullptr,
+				bool const loadCramIndex = false);
+
+			static std::vector<tarvic::util::ArgParser::ArgumentDefinition> getArgumentDefinitions();
+
+			static BamAlignmentDecoderInfo constructInfo(
+				tarvic::util::ArgParser const & options,
 				std::string const & filename,
 				bool const putrank = false,
 				std::ostream * copystr = nullptr,

@@ -3,13 +3,20 @@
  * options, and owns the compression-level table and the help texts of these options.
  *
  * construct(header, arginfo, callbacks): "outputformat" (default "bam"; "sam" and "tarvicsam"
- *   give a SamEncoder), "outputthreads" (default 1; 0 counts as 1; more than 1 gives a
+ *   give a SamEncoder), "outputthreads" (default 1; 0 asks for one per processor; more than 1 gives a
  *   BamParallelWriter), "O" (absent or "-": standard output, else the file of that name),
  *   "level" (default -1, checked by checkCompressionLevel). The block callbacks (may be null,
  *   not owned) are registered on a BAM writer and refused for any other format. Throws a
  *   TarvicException for an unknown format, callbacks with a non-BAM format, a level outside
  *   -1..9, option values that do not parse, or an output that cannot be opened; nothing is
  *   written then. The caller calls flush() on the writer before reporting success.
+ * getArgumentDefinitions(): the dash output options (-O, --outputformat, --outputthreads,
+ *   -r/--reference, --index, --indexfilename, --md5, --md5filename, --level, all taking a value)
+ *   for a program to merge with its own; index, md5 and reference are read by the programs.
+ * construct(header, options, callbacks): the same choice from parsed dash options; a value given
+ *   more than once counts as absent (so -O twice writes to standard output). "level" is read as
+ *   a signed 64-bit number whose low 32 bits are checked ("-1" and 4294967295 both mean -1).
+ *   Parse errors of "outputthreads" and "level" are ArgParser's TarvicExceptions.
  * checkCompressionLevel(level): level when -1 <= level <= 9, else a TarvicException.
  * levelToString(level): the name of -1, 0, 1 or 9, else a TarvicException.
  */
@@ -20,6 +27,7 @@
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
 #include <tarvic/util/ArgInfo.hpp>
+#include <tarvic/util/ArgParser.hpp>
 
 #include <memory>
 #include <set>
@@ -45,6 +53,13 @@ namespace tarvic
 			static std::unique_ptr<BamBlockWriterBase> construct(
 				BamHeader const & header,
 				tarvic::util::ArgInfo const & arginfo,
+				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr);
+
+			static std::vector<tarvic::util::ArgParser::ArgumentDefinition> getArgumentDefinitions();
+
+			static std::unique_ptr<BamBlockWriterBase> construct(
+				BamHeader const & header,
+				tarvic::util::ArgParser const & options,
 				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr);
 		};
 	}

@@ -25,6 +25,18 @@ namespace tarvic
 		}
 
 		std::unique_ptr<BamAlignmentDecoderWrapper> BamMultiAlignmentDecoderFactory::construct(
+			tarvic::util::ArgParser const & options, bool const putrank, std::ostream * copystr, std::istream & istdin,
+			bool const concatenate, bool const streaming)
+		{
+			std::vector<BamAlignmentDecoderInfo> infos;
+			for (std::string const & name : options("I"))
+				infos.push_back(BamAlignmentDecoderInfo::constructInfo(options, name, false, copystr, false));
+			if (infos.empty())
+				infos.push_back(BamAlignmentDecoderInfo::constructInfo(options, "-", false, copystr, false));
+			return construct(infos, putrank, istdin, concatenate, streaming);
+		}
+
+		std::unique_ptr<BamAlignmentDecoderWrapper> BamMultiAlignmentDecoderFactory::construct(
 			std::vector<BamAlignmentDecoderInfo> const & infos, bool const putrank, std::istream & istdin,
 			bool const concatenate, bool const streaming)
 		{

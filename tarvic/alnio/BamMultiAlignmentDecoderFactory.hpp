@@ -7,6 +7,8 @@
  * form) give a concatenation (concatenate true; streaming keeps every input open) or a
  * coordinate merge. With putrank the combined reader numbers the combined stream. Errors of
  * the options, of opening inputs and of merging headers are passed on (TarvicException).
+ * construct(options, ...) does the same from parsed dash options (-I given any number of
+ * times, the input options of BamAlignmentDecoderInfo::getArgumentDefinitions()).
  */
 #ifndef TARVIC_ALNIO_BAMMULTIALIGNMENTDECODERFACTORY_HPP
 #define TARVIC_ALNIO_BAMMULTIALIGNMENTDECODERFACTORY_HPP
@@ -14,6 +16,7 @@
 #include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
 #include <tarvic/alnio/BamAlignmentDecoderWrapper.hpp>
 #include <tarvic/util/ArgInfo.hpp>
+#include <tarvic/util/ArgParser.hpp>
 
 #include <istream>
 #include <memory>
@@ -31,6 +34,10 @@ namespace tarvic
 
 			static std::unique_ptr<BamAlignmentDecoderWrapper> construct(
 				tarvic::util::ArgInfo const & arginfo, bool const putrank, std::ostream * copystr, std::istream & istdin,
+				bool const concatenate = false, bool const streaming = false);
+
+			static std::unique_ptr<BamAlignmentDecoderWrapper> construct(
+				tarvic::util::ArgParser const & options, bool const putrank, std::ostream * copystr, std::istream & istdin,
 				bool const concatenate = false, bool const streaming = false);
 
 			static std::unique_ptr<BamAlignmentDecoderWrapper> construct(
