@@ -216,6 +216,13 @@ wait "$holder" 2>/dev/null || true
 [ "$rc" -ne 0 ] || fail "SIGINT: exit 0"
 notmp SIGINT
 
+# --- a named input that cannot be read a second time (a pipe) fails the second pass: exit 1,
+# and the output is not a complete BAM file
+run I=<(cat ex.bam) O=once.bam M=once.met
+[ "$rc" -eq 1 ] || fail "pipe input: exit $rc: $err"
+if samtools quickcheck once.bam 2>/dev/null; then fail "pipe input: output looks complete"; fi
+notmp "pipe input"
+
 # --- errors: exit 1 with the message, nothing left behind
 while IFS='|' read -r args msg; do
   # shellcheck disable=SC2086
