@@ -8,73 +8,33 @@
 #ifndef TARVIC_LZ_BGZFSTREAMWRAPPERBUFFER_HPP
 #define TARVIC_LZ_BGZFSTREAMWRAPPERBUFFER_HPP
 
-#include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/lz/BgzfInflateInfo.hpp>
-#include <algorithm>
+#include <tarvic/lz/StreamWrapperBuffer.hpp>
 #include <cstdint>
-#include <cstring>
-#include <streambuf>
 
 namespace tarvic
 {
 	namespace lz
 	{
-		template<typename _source_type>
-		struct BgzfStreamWrapperBuffer : public std::streambuf
+		// Refills with the next BGZF block that holds data; 0 only at the end of the stream.
+		struct BgzfBlockRefill
 		{
-			typedef _source_type source_type;
-
-			source_type & stream;
-			uint64_t const buffersize;
-			uint64_t const pushbackspace;
-			tarvic::autoarray::AutoArray<char> buffer;
-			uint64_t symsread;
-
-			BgzfStreamWrapperBuffer(source_type & rstream, uint64_t const rbuffersize, uint64_t const rpushbackspace)
-			: stream(rstream), buffersize(rbuffersize), pushbackspace(rpushbackspace),
-			  buffer(buffersize + pushbackspace, false), symsread(0)
+			template<typename source_type>
+			static uint64_t refill(source_type & stream, char * const data, uint64_t const n)
 			{
-				setg(buffer.end(), buffer.end(), buffer.end());
-			}
-
-			BgzfStreamWrapperBuffer(BgzfStreamWrapperBuffer const &) = delete;
-			BgzfStreamWrapperBuffer & operator=(BgzfStreamWrapperBuffer const &) = delete;
-
-			// bytes delivered by refills so far
-			uint64_t getSymsRead() const { return symsread; }
-
-			protected:
-			int_type underflow() override
-			{
-				if (gptr() < egptr())
-					return traits_type::to_int_type(*gptr());
-
-				uint64_t const putbackcopy = std::min<uint64_t>(pushbackspace, gptr() - eback());
-				char * const data = buffer.begin() + pushbackspace;
-				if (putbackcopy)
-					std::memmove(data - putbackcopy, gptr() - putbackcopy, putbackcopy);
-
-				uint64_t n = 0;
 				while (true)
 				{
-					BgzfInflateInfo const info = stream.readAndInfo(data, buffersize);
+					BgzfInflateInfo const info = stream.readAndInfo(data, n);
 					if (info.uncompressed)
-					{
-						n = info.uncompressed;
-						break;
-					}
+						return info.uncompressed;
 					if (info.streameof)
-						break;
+						return 0;
 				}
-
-				symsread += n;
-				setg(data - putbackcopy, data, data + n);
-
-				if (!n)
-					return traits_type::eof();
-				return traits_type::to_int_type(*gptr());
 			}
 		};
+
+		template<typename source_type>
+		using BgzfStreamWrapperBuffer = StreamWrapperBuffer<source_type, BgzfBlockRefill>;
 	}
 }
 #endif

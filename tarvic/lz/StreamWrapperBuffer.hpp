@@ -1,7 +1,11 @@
 /*
- * StreamWrapperBuffer: std::streambuf over any byte source with read(p, n) and gcount() (a
- * std::istream, a GzipStream). Each underflow reads up to buffer size bytes; a read giving 0
- * bytes is end-of-file. Up to putback size bytes delivered last are kept for putback (unget).
+ * StreamWrapperBuffer: std::streambuf over a byte source. Each underflow asks the refill policy
+ * for up to buffer size bytes straight into the get area; 0 bytes is end-of-file. Up to putback
+ * size bytes delivered last are kept for putback (unget). Errors of the source pass out of
+ * underflow unchanged.
+ *
+ * The default policy, StreamReadRefill, reads from any source with read(p, n) and gcount() (a
+ * std::istream, a GzipStream); BGZF sources use BgzfBlockRefill (BgzfStreamWrapperBuffer.hpp).
  */
 #ifndef TARVIC_LZ_STREAMWRAPPERBUFFER_HPP
 #define TARVIC_LZ_STREAMWRAPPERBUFFER_HPP
@@ -16,10 +20,21 @@ namespace tarvic
 {
 	namespace lz
 	{
-		template<typename _source_type>
+		struct StreamReadRefill
+		{
+			template<typename source_type>
+			static uint64_t refill(source_type & stream, char * const data, uint64_t const n)
+			{
+				stream.read(data, n);
+				return stream.gcount();
+			}
+		};
+
+		template<typename _source_type, typename _refill_type = StreamReadRefill>
 		struct StreamWrapperBuffer : public std::streambuf
 		{
 			typedef _source_type source_type;
+			typedef _refill_type refill_type;
 
 			source_type & stream;
 			uint64_t const buffersize;
@@ -37,6 +52,7 @@ namespace tarvic
 			StreamWrapperBuffer(StreamWrapperBuffer const &) = delete;
 			StreamWrapperBuffer & operator=(StreamWrapperBuffer const &) = delete;
 
+			// bytes delivered by refills so far
 			uint64_t getSymsRead() const { return symsread; }
 
 			protected:
@@ -50,8 +66,7 @@ namespace tarvic
 				if (putbackcopy)
 					std::memmove(data - putbackcopy, gptr() - putbackcopy, putbackcopy);
 
-				stream.read(data, buffersize);
-				uint64_t const n = stream.gcount();
+				uint64_t const n = refill_type::refill(stream, data, buffersize);
 
 				symsread += n;
 				setg(data - putbackcopy, data, data + n);
