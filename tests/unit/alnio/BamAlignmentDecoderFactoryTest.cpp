@@ -1,5 +1,6 @@
 // The decoder factory: the descriptor from options, the reader-choice table with its errors,
 // BAM from a file and from standard input, serial and on a thread pool, and SAM input.
+#include "ExceptionMessage.hpp"
 #include "alnio/BamFileSupport.hpp"
 
 #include <tarvic/alnio/BamAlignmentDecoderFactory.hpp>
@@ -40,18 +41,7 @@ namespace
 		return A;
 	}
 
-	std::string errorOf(std::function<void()> const & f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & e)
-		{
-			return e.what();
-		}
-		return "";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, ""); }
 
 	// the names of every record, checking the rank tags when asked
 	std::vector<std::string> names(BamAlignmentDecoderWrapper & W, bool const ranks = false)

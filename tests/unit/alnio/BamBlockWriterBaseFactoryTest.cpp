@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <thread>
 // The writer factory and the parallel BAM writer: choice of writer by options, compression
 // levels and help texts, equality with the serial writer, callbacks, long CIGARs, and failures.
@@ -32,18 +33,7 @@ namespace
 		return A;
 	}
 
-	std::string errorOf(std::function<void()> const & f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & e)
-		{
-			return e.what();
-		}
-		return "";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, ""); }
 
 	// a SAM text of n varied records on chr1
 	std::string samText(unsigned int const n)

@@ -1,4 +1,5 @@
 // BAM files between samtools and our reader and writer.
+#include "ExceptionMessage.hpp"
 #include "alnio/BamFileSupport.hpp"
 #include "alnio/RecordBuilder.hpp"
 
@@ -61,18 +62,7 @@ namespace
 		}
 	};
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & ex)
-		{
-			return ex.what();
-		}
-		return "";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, ""); }
 
 	// every record of a BAM file as SAM lines (our reader)
 	std::vector<std::string> readAll(std::string const & bam)

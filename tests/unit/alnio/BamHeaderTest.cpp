@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamHeaderParserState.hpp>
 #include <tarvic/util/GetCObject.hpp>
@@ -35,18 +36,7 @@ namespace
 		return BamHeader(in);
 	}
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & ex)
-		{
-			return ex.what();
-		}
-		return "";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, ""); }
 
 	// one byte per get() from memory, as the index generator feeds the parser
 	typedef tarvic::util::GetCObject<unsigned char const *> ByteSource;

@@ -1,5 +1,6 @@
 // Indexes generated while writing a BAM file, checked with samtools (view -X, idxstats) against
 // samtools' own index of the same file.
+#include "ExceptionMessage.hpp"
 #include "BamFileSupport.hpp"
 #include "RecordBuilder.hpp"
 
@@ -57,18 +58,7 @@ namespace
 		return out;
 	}
 
-	std::string message(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & e)
-		{
-			return e.what();
-		}
-		return "no exception";
-	}
+	std::string message(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no exception"); }
 
 	std::string sortedSam()
 	{

@@ -1,4 +1,5 @@
 // Index reading, range parsing and range decoding, checked against samtools on small files.
+#include "ExceptionMessage.hpp"
 #include "BamFileSupport.hpp"
 
 #include <tarvic/alnio/BamIndex.hpp>
@@ -90,18 +91,7 @@ namespace
 		return V;
 	}
 
-	std::string message(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & e)
-		{
-			return e.what();
-		}
-		return "no exception";
-	}
+	std::string message(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no exception"); }
 }
 
 TEST(BamIndexTest, RangeDecoderMatchesSamtoolsForBaiAndCsi)

@@ -1,5 +1,6 @@
 // Several inputs as one stream: combined header, concatenation, coordinate merge and the
 // multi-input factory, checked against samtools where it has an answer.
+#include "ExceptionMessage.hpp"
 #include "BamFileSupport.hpp"
 
 #include <tarvic/alnio/BamCat.hpp>
@@ -47,18 +48,7 @@ namespace
 		return V;
 	}
 
-	std::string message(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & e)
-		{
-			return e.what();
-		}
-		return "no exception";
-	}
+	std::string message(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no exception"); }
 
 	std::string const sq = "@SQ\tSN:chr1\tLN:100000\n@SQ\tSN:chr2\tLN:50000\n";
 }

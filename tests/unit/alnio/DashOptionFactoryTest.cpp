@@ -1,6 +1,7 @@
 // The alignment input and output factories built from parsed dash options: the option lists,
 // the input description, one or several inputs (file, standard input, SAM, concatenated and
 // merged), the choice of writer, the level rules and the refusals.
+#include "ExceptionMessage.hpp"
 #include "alnio/BamFileSupport.hpp"
 
 #include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
@@ -58,18 +59,7 @@ namespace
 		return ArgParser(static_cast<int>(argv.size()), argv.data(), allDefinitions());
 	}
 
-	std::string errorOf(std::function<void()> const & f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & e)
-		{
-			return e.what();
-		}
-		return "";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, ""); }
 
 	std::vector<std::string> names(BamAlignmentDecoderWrapper & W)
 	{

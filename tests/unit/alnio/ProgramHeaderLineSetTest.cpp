@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <tarvic/alnio/BamHeaderUpdate.hpp>
 #include <tarvic/alnio/ProgramHeaderLineSet.hpp>
 #include <gtest/gtest.h>
@@ -8,18 +9,7 @@ using namespace tarvic::alnio;
 
 namespace
 {
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & ex)
-		{
-			return ex.what();
-		}
-		return "";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, ""); }
 
 	// runs f and returns what it wrote to standard error
 	std::string stderrOf(std::function<void()> f)

@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <gtest/gtest.h>
 
 #include <tarvic/lz/BgzfDeflateParallel.hpp>
@@ -110,18 +111,7 @@ namespace
 		}
 	};
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-			return "no error";
-		}
-		catch (TarvicException const & ex)
-		{
-			return ex.what();
-		}
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no error"); }
 }
 
 TEST(BgzfDeflateParallel, RoundTripForThreadCountsAndSizes)

@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <gtest/gtest.h>
 
 #include <tarvic/lz/BgzfDeflate.hpp>
@@ -95,18 +96,7 @@ namespace
 		return out;
 	}
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-			return "no error";
-		}
-		catch (TarvicException const & ex)
-		{
-			return ex.what();
-		}
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no error"); }
 
 	std::string readAllOwnPool(std::string const & file, uint64_t threads)
 	{

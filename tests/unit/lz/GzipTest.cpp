@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <gtest/gtest.h>
 
 #include <tarvic/lz/BufferedGzipStream.hpp>
@@ -34,18 +35,7 @@ namespace
 		return std::string(std::istreambuf_iterator<char>(gz), std::istreambuf_iterator<char>());
 	}
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & ex)
-		{
-			return ex.what();
-		}
-		return "no error";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no error"); }
 
 	// raw deflate of data (zlib, independent of our writer)
 	std::string rawDeflate(std::string const & data)

@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <gtest/gtest.h>
 
 #include <tarvic/lz/SnappyOutputStream.hpp>
@@ -24,18 +25,7 @@ namespace
 		return out;
 	}
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (tarvic::exception::TarvicException const & ex)
-		{
-			return ex.what();
-		}
-		return "no error";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage(f, "no error"); }
 
 	std::string be64(uint64_t v)
 	{

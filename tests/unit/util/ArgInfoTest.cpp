@@ -1,3 +1,4 @@
+#include "ExceptionMessage.hpp"
 #include <tarvic/util/ArgInfo.hpp>
 #include <gtest/gtest.h>
 #include <limits>
@@ -20,18 +21,7 @@ namespace
 		return A;
 	}
 
-	std::string errorOf(std::function<void()> f)
-	{
-		try
-		{
-			f();
-		}
-		catch (std::exception const & ex)
-		{
-			return ex.what();
-		}
-		return "<no error>";
-	}
+	std::string errorOf(std::function<void()> const & f) { return orvanetest::thrownMessage<std::exception>(f, "<no error>"); }
 }
 
 TEST(ArgInfo, SplitsPairsAndPlainWords)
