@@ -6,6 +6,7 @@
 // and written with the duplicate flag, the optical-duplicate tag and optionally mate CIGARs.
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
+#include <tarvic/alnio/BackgroundPairReader.hpp>
 #include <tarvic/alnio/BamAlignmentDecoderFactory.hpp>
 #include <tarvic/alnio/BamAlignmentInputCallbackBam.hpp>
 #include <tarvic/alnio/BamAlignmentInputCallbackSnappy.hpp>
@@ -73,6 +74,8 @@ namespace
 	std::string getDefaultODTag() { return "od"; }
 	std::string getDefaultInputFormat() { return "bam"; }
 	unsigned int getDefaultAddMateCigar() { return 0; }
+	// in-memory block of the sorts of optical names and mate CIGARs: few runs, one merge
+	uint64_t getReduceSortBlockBytes() { return 64ull * 1024 * 1024; }
 	std::string getProgId() { return "clonemarker"; }
 
 	[[noreturn]] void fail(std::string const & msg)
@@ -545,104 +548,112 @@ namespace
 		uint64_t als = 0, fragcnt = 0, paircnt = 0, lastproglow = 0;
 		int64_t maxrank = -1;
 		std::string tagkey;
-		std::pair<BamAlignment const *, BamAlignment const *> P;
+		// the decoder (with its input callbacks) runs on a thread of its own from here until finish()
+		tarvic::alnio::BackgroundPairReader pairs(*CBD);
+		tarvic::alnio::BackgroundPairReader::Batch * batch = nullptr;
 
-		while (CBD->tryPair(P))
+		while ((batch = pairs.next()))
 		{
-			BamAlignment const * first = P.first;
-			BamAlignment const * second = P.second;
-			uint64_t const lib = static_cast<uint64_t>((first ? first : second)->getLibraryId(header));
-			tarvic::alnio::DuplicationMetrics & met = metrics[lib];
-
-			if (addmatecigar && first && second)
+			for (uint64_t bi = 0; bi < batch->size; ++bi)
 			{
-				if (first->isMapped())
-					tarvic::alnio::OptName(second->getRank(), first->getCigarString(), first->getCoordinate()).serialise(*mcstr);
-				if (second->isMapped())
-					tarvic::alnio::OptName(first->getRank(), second->getCigarString(), second->getCoordinate()).serialise(*mcstr);
-			}
+				BamAlignment const * first = batch->getFirst(bi);
+				BamAlignment const * second = batch->getSecond(bi);
+				uint64_t const lib = static_cast<uint64_t>((first ? first : second)->getLibraryId(header));
+				tarvic::alnio::DuplicationMetrics & met = metrics[lib];
 
-			for (BamAlignment const * A : { first, second })
-			{
-				if (!A)
-					continue;
-				maxrank = std::max(maxrank, A->getRank());
-				als += 1;
-				if (A->isUnmap())
-					met.unmapped += 1;
-				else if (!A->isPaired() || A->isMateUnmap())
-					met.unpaired += 1;
-			}
+				if (addmatecigar && first && second)
+				{
+					if (first->isMapped())
+						tarvic::alnio::OptName(second->getRank(), first->getCigarString(), first->getCoordinate()).serialise(*mcstr);
+					if (second->isMapped())
+						tarvic::alnio::OptName(first->getRank(), second->getCigarString(), second->getCoordinate()).serialise(*mcstr);
+				}
 
-			uint64_t tagid = 0;
-			if (tagmode == 1)
-			{
-				tagkey.clear();
 				for (BamAlignment const * A : { first, second })
 				{
-					char const * s = A ? A->getAuxString(tag) : nullptr;
-					if (s)
-						tagkey += s;
-					tagkey.push_back(0);
+					if (!A)
+						continue;
+					maxrank = std::max(maxrank, A->getRank());
+					als += 1;
+					if (A->isUnmap())
+						met.unmapped += 1;
+					else if (!A->isPaired() || A->isMateUnmap())
+						met.unpaired += 1;
 				}
-				tagid = trie.insert(tagkey.begin(), tagkey.end());
-			}
-			else if (tagmode == 2)
-			{
-				char const * s1 = first ? first->getAuxString(nucltag) : nullptr;
-				char const * s2 = second ? second->getAuxString(nucltag) : nullptr;
-				uint64_t c1 = 0, c2 = 0;
-				if (nuclCode(s1, twobit, c1) && nuclCode(s2, twobit, c2))
-					tagid = (c1 << 32) | c2;
-				else
+
+				uint64_t tagid = 0;
+				if (tagmode == 1)
 				{
-					// tags that do not fit the code get the number of their text, in a range of their own
 					tagkey.clear();
-					if (s1)
-						tagkey += s1;
-					tagkey.push_back(0);
-					if (s2)
-						tagkey += s2;
-					tagkey.push_back(0);
-					tagid = (1ull << 63) | trie.insert(tagkey.begin(), tagkey.end());
+					for (BamAlignment const * A : { first, second })
+					{
+						char const * s = A ? A->getAuxString(tag) : nullptr;
+						if (s)
+							tagkey += s;
+						tagkey.push_back(0);
+					}
+					tagid = trie.insert(tagkey.begin(), tagkey.end());
+				}
+				else if (tagmode == 2)
+				{
+					char const * s1 = first ? first->getAuxString(nucltag) : nullptr;
+					char const * s2 = second ? second->getAuxString(nucltag) : nullptr;
+					uint64_t c1 = 0, c2 = 0;
+					if (nuclCode(s1, twobit, c1) && nuclCode(s2, twobit, c2))
+						tagid = (c1 << 32) | c2;
+					else
+					{
+						// tags that do not fit the code get the number of their text, in a range of their own
+						tagkey.clear();
+						if (s1)
+							tagkey += s1;
+						tagkey.push_back(0);
+						if (s2)
+							tagkey += s2;
+						tagkey.push_back(0);
+						tagid = (1ull << 63) | trie.insert(tagkey.begin(), tagkey.end());
+					}
+				}
+
+				if (first && first->isUnmap())
+					first = nullptr;
+				if (second && second->isUnmap())
+					second = nullptr;
+
+				if (first && second)
+				{
+					met.readpairsexamined += 1;
+					if (tarvic::alnio::ReadEndsBase::orderOK(*first, *second))
+						pairREC->putPair(*first, *second, header, tagid);
+					else
+						pairREC->putPair(*second, *first, header, tagid);
+					paircnt += 1;
+				}
+				if (first)
+				{
+					fragREC->putFrag(*first, header, tagid);
+					fragcnt += 1;
+				}
+				if (second)
+				{
+					fragREC->putFrag(*second, header, tagid);
+					fragcnt += 1;
+				}
+
+				if (verbose && (fragcnt / mod != lastproglow / mod))
+				{
+					std::cerr << "[V] " << als << " als, " << fragcnt << " mapped frags, " << paircnt << " mapped pairs, "
+						<< (fragcnt / rtc.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage()
+						<< " time " << lapclock.getElapsedSeconds()
+						<< " total " << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << std::endl;
+					lapclock.start();
+					lastproglow = fragcnt;
 				}
 			}
-
-			if (first && first->isUnmap())
-				first = nullptr;
-			if (second && second->isUnmap())
-				second = nullptr;
-
-			if (first && second)
-			{
-				met.readpairsexamined += 1;
-				if (tarvic::alnio::ReadEndsBase::orderOK(*first, *second))
-					pairREC->putPair(*first, *second, header, tagid);
-				else
-					pairREC->putPair(*second, *first, header, tagid);
-				paircnt += 1;
-			}
-			if (first)
-			{
-				fragREC->putFrag(*first, header, tagid);
-				fragcnt += 1;
-			}
-			if (second)
-			{
-				fragREC->putFrag(*second, header, tagid);
-				fragcnt += 1;
-			}
-
-			if (verbose && (fragcnt / mod != lastproglow / mod))
-			{
-				std::cerr << "[V] " << als << " als, " << fragcnt << " mapped frags, " << paircnt << " mapped pairs, "
-					<< (fragcnt / rtc.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage()
-					<< " time " << lapclock.getElapsedSeconds()
-					<< " total " << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << std::endl;
-				lapclock.start();
-				lastproglow = fragcnt;
-			}
+			pairs.release(batch);
 		}
+
+		pairs.finish();
 
 		if (copystr)
 		{
@@ -654,7 +665,7 @@ namespace
 			mcstr->flush();
 			mcstr.reset();
 			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
-				std::vector<std::string>(1, tmpmatecigar), tmpmatecigartmp);
+				std::vector<std::string>(1, tmpmatecigar), tmpmatecigartmp, getReduceSortBlockBytes());
 			tarvic::aio::OutputStreamFactoryContainer::rename(tmpmatecigartmp, tmpmatecigar);
 		}
 
@@ -748,7 +759,7 @@ namespace
 				fail("[E] failed to write " + tmpoptname);
 			optout.reset();
 			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
-				std::vector<std::string>(1, tmpoptname), tmpoptnametmp);
+				std::vector<std::string>(1, tmpoptname), tmpoptnametmp, getReduceSortBlockBytes());
 			tarvic::aio::OutputStreamFactoryContainer::rename(tmpoptnametmp, tmpoptname);
 		}
 

@@ -1,7 +1,9 @@
 /*
  * OptMark: the optical-duplicate sink of clonegauge. Every reported (duplicate rank, reference
  * rank) pair goes into an external sort on the temporary file `name` (registered for removal
- * by the sorter; sort buffer of 1024 records, one sort thread).
+ * by the sorter; sort buffer of 16 MiB, one sort thread). The buffer holds the pairs of about half a
+ * million optical duplicates, so a typical run sorts them in memory as one block; a small buffer
+ * would write thousands of short runs and merge them again in several passes.
  *
  * getMerger() (once) ends the sort and returns the owned reader of all pairs ordered by
  * reference rank, then duplicate rank (read-back window 65536). Errors of the sort (file
@@ -30,8 +32,10 @@ namespace tarvic
 			std::string const name;
 			sorter_type::unique_ptr_type sorter;
 
+			static uint64_t getSortBufferBytes() { return 16ull * 1024 * 1024; }
+
 			explicit OptMark(std::string const & rname)
-			: name(rname), sorter(new sorter_type(name, 1024, 1))
+			: name(rname), sorter(new sorter_type(name, getSortBufferBytes(), 1))
 			{
 			}
 

@@ -1,0 +1,82 @@
+/*
+ * BackgroundPairReader: runs a collating decoder on a thread of its own and hands its pairs to
+ * the caller in batches, so that reading, checking and collating the input overlap with what
+ * the caller does with the pairs.
+ *
+ * The reader thread calls tryPair() until the decoder is exhausted and copies every pair (one
+ * or two alignments) into a batch of up to `batchPairs` pairs; at most `numBatches` batches
+ * exist, so memory is bounded. The decoder's input callbacks therefore run on the reader
+ * thread; the decoder must not be touched by anybody else until finish() has returned.
+ *
+ * next() returns the next full batch (in decoder order) or nullptr at the end; hand every
+ * batch back with release() before asking for more than numBatches - 1 further batches. An
+ * exception thrown on the reader thread (a damaged input, a failed temporary file) is thrown
+ * again by next() once the batches before it are consumed. finish(), called once next() has
+ * returned nullptr, waits for the thread; from then on the decoder belongs to the caller again. The destructor stops the thread (after its current
+ * pair) and waits for it; it never throws.
+ */
+#ifndef TARVIC_ALNIO_BACKGROUNDPAIRREADER_HPP
+#define TARVIC_ALNIO_BACKGROUNDPAIRREADER_HPP
+
+#include <tarvic/alnio/BamAlignment.hpp>
+#include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct BackgroundPairReader
+		{
+			struct Batch
+			{
+				std::vector<BamAlignment> first;
+				std::vector<BamAlignment> second;
+				// bit 0: first present, bit 1: second present
+				std::vector<uint8_t> present;
+				uint64_t size;
+
+				explicit Batch(uint64_t const capacity) : first(capacity), second(capacity), present(capacity, 0), size(0) {}
+
+				uint64_t capacity() const { return present.size(); }
+				BamAlignment const * getFirst(uint64_t const i) const { return (present[i] & 1) ? &first[i] : nullptr; }
+				BamAlignment const * getSecond(uint64_t const i) const { return (present[i] & 2) ? &second[i] : nullptr; }
+			};
+
+			BackgroundPairReader(CircularHashCollatingBamDecoder & decoder, uint64_t const batchPairs = 1024, uint64_t const numBatches = 8);
+			~BackgroundPairReader();
+			BackgroundPairReader(BackgroundPairReader const &) = delete;
+			BackgroundPairReader & operator=(BackgroundPairReader const &) = delete;
+
+			Batch * next();
+			void release(Batch * batch);
+			void finish();
+
+			private:
+			CircularHashCollatingBamDecoder & decoder;
+			std::vector<std::unique_ptr<Batch> > batches;
+			std::deque<Batch *> freeBatches;
+			std::deque<Batch *> fullBatches;
+			std::mutex lock;
+			std::condition_variable changed;
+			bool done;
+			bool stopping;
+			std::exception_ptr error;
+			std::thread thread;
+
+			void run();
+			Batch * takeFree();
+			void putFull(Batch * batch);
+			void stopAndJoin();
+		};
+	}
+}
+#endif
