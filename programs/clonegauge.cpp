@@ -42,12 +42,14 @@
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
 #include <cctype>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -694,10 +696,47 @@ namespace
 
 		tarvic::alnio::DupSetCallbackVector DSCV(lines, metrics);
 
+		// The pair pass and the fragment pass read runs of their own and decide groups of their
+		// own, so they run at the same time: the fragment pass, on a second thread, marks into a
+		// set and counters of its own, which are added to the main set once both are done.
+		tarvic::alnio::DupSetCallbackVector::metrics_map_type fragmetrics;
+		tarvic::alnio::DupSetCallbackVector fragDSCV(lines, fragmetrics);
+		tarvic::alnio::SortedFragDecoder::unique_ptr_type fragdec = fragREC->getDecoder();
+		fragREC.reset();
+		std::exception_ptr fragerror;
+		double fragseconds = 0;
+		std::thread fragthread([&fragdec, &fragDSCV, &fragerror, &fragseconds]()
+		{
+			try
+			{
+				tarvic::timing::RealTimeClock fragclock(true);
+				std::vector<tarvic::alnio::ReadEnds> group;
+				tarvic::alnio::ReadEnds RE;
+				while (fragdec->getNext(RE))
+				{
+					if (!group.empty() && !tarvic::alnio::DupMarkBase::isDupFrag(group.front(), RE))
+					{
+						tarvic::alnio::DupMarkBase::markDuplicateFrags(group, fragDSCV);
+						group.clear();
+					}
+					group.push_back(RE);
+				}
+				if (!group.empty())
+					tarvic::alnio::DupMarkBase::markDuplicateFrags(group, fragDSCV);
+				fragdec.reset();
+				fragseconds = fragclock.getElapsedSeconds();
+			}
+			catch (...)
+			{
+				fragerror = std::current_exception();
+			}
+		});
+
 		// pair pass
 		if (verbose)
 			std::cerr << "[V] Checking pairs...";
 		rtc.start();
+		try
 		{
 			tarvic::alnio::SortedFragDecoder::unique_ptr_type dec = pairREC->getDecoder();
 			pairREC.reset();
@@ -715,33 +754,22 @@ namespace
 			if (!group.empty())
 				tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
 		}
+		catch (...)
+		{
+			fragthread.join();
+			throw;
+		}
 		if (verbose)
 			std::cerr << "done, rate " << (paircnt / rtc.getElapsedSeconds()) << std::endl;
 
 		// fragment pass
-		if (verbose)
-			std::cerr << "[V] Checking single fragments...";
-		rtc.start();
-		{
-			tarvic::alnio::SortedFragDecoder::unique_ptr_type dec = fragREC->getDecoder();
-			fragREC.reset();
-			std::vector<tarvic::alnio::ReadEnds> group;
-			tarvic::alnio::ReadEnds RE;
-			while (dec->getNext(RE))
-			{
-				if (!group.empty() && !tarvic::alnio::DupMarkBase::isDupFrag(group.front(), RE))
-				{
-					tarvic::alnio::DupMarkBase::markDuplicateFrags(group, DSCV);
-					group.clear();
-				}
-				group.push_back(RE);
-			}
-			if (!group.empty())
-				tarvic::alnio::DupMarkBase::markDuplicateFrags(group, DSCV);
-		}
+		fragthread.join();
+		if (fragerror)
+			std::rethrow_exception(fragerror);
+		DSCV.addAll(fragDSCV);
 		if (verbose)
 		{
-			std::cerr << "done, rate " << (fragcnt / rtc.getElapsedSeconds()) << std::endl;
+			std::cerr << "[V] Checking single fragments...done, rate " << (fragcnt / fragseconds) << std::endl;
 			std::cerr << "[V] number of alignments marked as duplicates: " << DSCV.getNumDups() << " time "
 				<< fragrtc.getElapsedSeconds() << " (" << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << ")" << std::endl;
 		}

@@ -53,6 +53,28 @@ void tarvic::alnio::DupSetCallbackVector::addOpticalDuplicates(uint64_t const li
 	metrics[library].opticalduplicates += count;
 }
 
+void tarvic::alnio::DupSetCallbackVector::addAll(DupSetCallbackVector const & o)
+{
+	if (o.B.size() != B.size())
+	{
+		tarvic::exception::TarvicException se;
+		se.getStream() << "DupSetCallbackVector::addAll: sets of " << B.size() << " and " << o.B.size() << " ranks" << std::endl;
+		se.finish();
+		throw se;
+	}
+	uint64_t * const w = B.getWords();
+	uint64_t const * const ow = o.B.getWords();
+	for (uint64_t i = 0; i < B.wordCount(); ++i)
+		w[i] |= ow[i];
+	for (auto const & E : o.metrics)
+	{
+		DuplicationMetrics & M = metrics[E.first];
+		M.unpaireddups += E.second.unpaireddups;
+		M.readpairduplicates += E.second.readpairduplicates;
+		M.opticalduplicates += E.second.opticalduplicates;
+	}
+}
+
 bool tarvic::alnio::DupSetCallbackVector::isMarked(uint64_t const rank) const
 {
 	checkRank(rank);

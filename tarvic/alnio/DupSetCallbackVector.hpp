@@ -10,6 +10,11 @@
  * getNumDups(): number of set bits. addOpticalDuplicates(lib, n): adds n to the library's
  * optical duplicates. isMarked(rank): the bit. flush(): nothing.
  *
+ * addAll(o): adds the decisions of another set over the same ranks, as if they had been made
+ * on this one: bits are or-ed, and every library's duplicate counters of o are added to this
+ * set's map (entries created when missing). A set of another length throws a TarvicException.
+ * This lets independent groups (the pair and the fragment pass) be decided on two threads.
+ *
  * A rank not below n (operator() or isMarked) throws a TarvicException: the ranks come from
  * the input and are never written outside of the vector.
  */
@@ -42,6 +47,7 @@ namespace tarvic
 			uint64_t getNumDups() const override;
 			void addOpticalDuplicates(uint64_t const library, uint64_t const count) override;
 			bool isMarked(uint64_t const rank) const override;
+			void addAll(DupSetCallbackVector const & o);
 			void flush(uint64_t const) override {}
 
 			private:
