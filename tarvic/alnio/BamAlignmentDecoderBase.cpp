@@ -1,5 +1,7 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 
+#include <algorithm>
+
 #include <cctype>
 #include <iomanip>
 #include <sstream>
@@ -119,14 +121,26 @@ namespace tarvic
 			return s;
 		}
 
+		// every alignment is scored twice during duplicate marking: let the compiler vectorise this
+		__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
 		uint64_t BamAlignmentDecoderBase::getScore(uint8_t const * D)
 		{
 			uint64_t const n = static_cast<uint32_t>(getLseq(D));
 			uint8_t const * q = getQual(D);
+			// branch-free, in 32-bit blocks (no overflow within a block)
 			uint64_t s = 0;
-			for (uint64_t i = 0; i < n; ++i)
-				if (q[i] >= 15)
-					s += q[i];
+			uint64_t i = 0;
+			while (i < n)
+			{
+				uint64_t const e = std::min<uint64_t>(n, i + (1u << 16));
+				uint32_t b = 0;
+				for (; i < e; ++i)
+				{
+					uint32_t const v = q[i];
+					b += (v >= 15) ? v : 0;
+				}
+				s += b;
+			}
 			return s;
 		}
 

@@ -1,0 +1,175 @@
+#include "CollationTestSupport.hpp"
+#include "../ExceptionMessage.hpp"
+
+#include <tarvic/alnio/BackgroundPairReader.hpp>
+#include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+using tarvic::alnio::BackgroundPairReader;
+using tarvic::alnio::BamAlignment;
+using tarvic::alnio::CircularHashCollatingBamDecoder;
+using namespace orvanetest;
+
+namespace
+{
+	uint32_t const excludeMask = 0x100 | 0x200 | 0x800;
+
+	std::string describe(BamAlignment const * a, BamAlignment const * b)
+	{
+		return (a ? recordId(*a) : std::string("-")) + " " + (b ? recordId(*b) : std::string("-"));
+	}
+
+	// pairs, single ends, orphans and mates far apart (the latter go through the overflow runs)
+	std::vector<BamAlignment> makeInput(unsigned int const n)
+	{
+		std::mt19937 rng(17);
+		std::vector<BamAlignment> V;
+		int32_t pos = 0;
+		std::vector<std::string> late;
+		for (unsigned int i = 0; i < n; ++i)
+		{
+			std::string const name = "r" + std::to_string(i);
+			std::string const seq(1 + rng() % 40, 'C');
+			switch (rng() % 4)
+			{
+				case 0:
+					V.push_back(makeRead(name, 0x1 | 0x40, pos++, seq));
+					V.push_back(makeRead(name, 0x1 | 0x80, pos++, seq));
+					break;
+				case 1:
+					V.push_back(makeRead(name, 0, pos++, seq));
+					break;
+				case 2:
+					V.push_back(makeRead(name, 0x1 | 0x40, pos++, seq));
+					late.push_back(name);
+					break;
+				default:
+					V.push_back(makeRead(name, 0x1 | 0x80, pos++, seq));
+					break;
+			}
+		}
+		for (auto const & name : late)
+			V.push_back(makeRead(name, 0x1 | 0x80, pos++, "ACGT"));
+		return V;
+	}
+
+	std::vector<std::string> direct(std::vector<BamAlignment> const & input, std::string const & tmp)
+	{
+		VectorDecoder reader(input);
+		CircularHashCollatingBamDecoder C(reader, tmp, excludeMask, 4, 2048);
+		std::vector<std::string> out;
+		std::pair<BamAlignment const *, BamAlignment const *> P;
+		while (C.tryPair(P))
+			out.push_back(describe(P.first, P.second));
+		return out;
+	}
+}
+
+// The batches hand out exactly the decoder's pairs, in its order, whatever the batch geometry;
+// the input callbacks see every record; the decoder's rank is complete after finish().
+TEST(BackgroundPairReader, DeliversTheDecodersPairsInOrder)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> const input = makeInput(3000);
+	std::vector<std::string> const expected = direct(input, dir("direct"));
+	ASSERT_GT(expected.size(), 2000u);
+
+	struct Geometry { uint64_t batchPairs, numBatches; };
+	for (Geometry const G : { Geometry{1, 2}, Geometry{7, 3}, Geometry{1024, 8}, Geometry{100000, 2} })
+	{
+		VectorDecoder reader(input);
+		CircularHashCollatingBamDecoder C(reader, dir("bg" + std::to_string(G.batchPairs)), excludeMask, 4, 2048);
+		RecordingCallback cb;
+		C.addInputCallback(&cb);
+		std::vector<std::string> got;
+		{
+			BackgroundPairReader R(C, G.batchPairs, G.numBatches);
+			while (BackgroundPairReader::Batch * B = R.next())
+			{
+				EXPECT_LE(B->size, G.batchPairs);
+				for (uint64_t i = 0; i < B->size; ++i)
+					got.push_back(describe(B->getFirst(i), B->getSecond(i)));
+				R.release(B);
+			}
+			EXPECT_EQ(R.next(), nullptr);
+			R.finish();
+		}
+		EXPECT_EQ(got, expected) << "batch " << G.batchPairs << " x " << G.numBatches;
+		EXPECT_EQ(C.getRank(), input.size());
+		EXPECT_EQ(cb.seen.size(), input.size());
+	}
+}
+
+TEST(BackgroundPairReader, EmptyInputAndBadGeometry)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> const none;
+	VectorDecoder reader(none);
+	CircularHashCollatingBamDecoder C(reader, dir("empty"), excludeMask, 4, 2048);
+	{
+		BackgroundPairReader R(C);
+		EXPECT_EQ(R.next(), nullptr);
+		R.finish();
+	}
+	EXPECT_THROW(BackgroundPairReader(C, 0, 4), tarvic::exception::TarvicException);
+	EXPECT_THROW(BackgroundPairReader(C, 16, 1), tarvic::exception::TarvicException);
+}
+
+namespace
+{
+	// a decoder that fails after a number of records, like a damaged file
+	struct FailingDecoder : public VectorDecoder
+	{
+		uint64_t left;
+		FailingDecoder(std::vector<BamAlignment> const & r, uint64_t const rleft) : VectorDecoder(r), left(rleft) {}
+		bool readAlignmentInternal(bool const delayPutRank = false) override
+		{
+			if (!left--)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "damaged record" << std::endl;
+				se.finish();
+				throw se;
+			}
+			return VectorDecoder::readAlignmentInternal(delayPutRank);
+		}
+	};
+}
+
+// The pairs before the failure arrive, then next() throws the decoder's exception; a reader
+// abandoned while its thread still has work to do stops without hanging.
+TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> input;
+	for (int i = 0; i < 500; ++i)
+		input.push_back(makeRead("s" + std::to_string(i), 0, i));
+	{
+		FailingDecoder reader(input, 300);
+		CircularHashCollatingBamDecoder C(reader, dir("fail"), excludeMask, 4, 2048);
+		BackgroundPairReader R(C, 16, 2);
+		uint64_t pairs = 0;
+		std::string const msg = thrownMessage<tarvic::exception::TarvicException>([&] {
+			while (BackgroundPairReader::Batch * B = R.next())
+			{
+				pairs += B->size;
+				R.release(B);
+			}
+		}, "no exception");
+		EXPECT_NE(msg.find("damaged record"), std::string::npos) << msg;
+		EXPECT_LE(pairs, 300u);
+	}
+	{
+		VectorDecoder reader(input);
+		CircularHashCollatingBamDecoder C(reader, dir("abandon"), excludeMask, 4, 2048);
+		BackgroundPairReader R(C, 4, 2);
+		BackgroundPairReader::Batch * B = R.next();
+		ASSERT_NE(B, nullptr);
+		// neither released nor finished: the destructor must stop the thread
+	}
+}
