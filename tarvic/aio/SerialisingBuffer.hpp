@@ -26,9 +26,12 @@
 #include <tarvic/sorting/SortIo.hpp>
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <type_traits>
 #include <utility>
 
 namespace tarvic
@@ -68,6 +71,28 @@ namespace tarvic
 				}
 
 				bool operator()(uint8_t const * a, uint8_t const * b) const
+				{
+					// An order that can compare serialised records directly (lessSerialised on
+					// the order, or on the record type for std::less) is asked without
+					// deserialising: sorting then allocates nothing at all.
+					if constexpr (requires (order_type const & o, uint8_t const * x) { { o.lessSerialised(x, x) } -> std::convertible_to<bool>; })
+					{
+						tarvic::sorting::SortIo::decodeUTF8(a);
+						tarvic::sorting::SortIo::decodeUTF8(b);
+						return order->lessSerialised(a, b);
+					}
+					else if constexpr (std::is_same_v<order_type, std::less<data_type> > &&
+						requires (uint8_t const * x) { { data_type::lessSerialised(x, x) } -> std::convertible_to<bool>; })
+					{
+						tarvic::sorting::SortIo::decodeUTF8(a);
+						tarvic::sorting::SortIo::decodeUTF8(b);
+						return data_type::lessSerialised(a, b);
+					}
+					else
+						return lessDeserialised(a, b);
+				}
+
+				bool lessDeserialised(uint8_t const * a, uint8_t const * b) const
 				{
 					thread_local Scratch S;
 					data_type da, db;

@@ -5,7 +5,7 @@
  *
  * Serialised form: rank as 8 bytes big endian, the text as a serialised string (length code,
  * bytes), the number as a signed number (NumberSerialisation). A file of records is their plain
- * concatenation. Records order by rank alone. deserialise throws a TarvicException when the
+ * concatenation. Records order by rank alone (also on their serialised forms: lessSerialised). deserialise throws a TarvicException when the
  * input ends inside a record.
  */
 #ifndef TARVIC_ALNIO_OPTNAME_HPP
@@ -14,6 +14,7 @@
 #include <tarvic/util/NumberSerialisation.hpp>
 #include <tarvic/util/StringSerialisation.hpp>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -53,6 +54,8 @@ namespace tarvic
 			}
 
 			bool operator<(OptName const & o) const { return rank < o.rank; }
+			// the same order on two serialised records: their first 8 bytes are the rank, big endian
+			static bool lessSerialised(uint8_t const * a, uint8_t const * b) { return std::memcmp(a, b, 8) < 0; }
 		};
 	}
 }

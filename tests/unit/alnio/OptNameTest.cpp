@@ -1,5 +1,6 @@
 #include "CollationTestSupport.hpp"
 
+#include <tarvic/alnio/OptEntryRefRankCmp.hpp>
 #include <tarvic/alnio/OptName.hpp>
 #include <tarvic/alnio/OptNameReader.hpp>
 #include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
@@ -117,4 +118,33 @@ TEST(OptName, MateCigarStoreThroughExternalSort)
 		ASSERT_TRUE(same(o, want));
 	}
 	EXPECT_FALSE(R.getNext(o));
+}
+
+// The orders on serialised records agree with the orders on the records, including equal keys
+// and ranks that differ only in high or low bytes.
+TEST(OptName, SerialisedOrdersAgreeWithRecordOrders)
+{
+	std::mt19937_64 rng(5);
+	uint64_t const picks[] = { 0, 1, 255, 256, 1ull << 32, (1ull << 56) + 3, std::numeric_limits<uint64_t>::max() };
+	auto rank = [&]() { return rng() % 3 ? picks[rng() % 7] : rng(); };
+	auto bytes = [](auto const & v) {
+		std::ostringstream o;
+		v.serialise(o);
+		return o.str();
+	};
+	auto ptr = [](std::string const & s) { return reinterpret_cast<uint8_t const *>(s.data()); };
+
+	tarvic::alnio::OptEntryRefRankCmp const cmp;
+	for (int i = 0; i < 2000; ++i)
+	{
+		OptName const a(rank(), std::string(rng() % 5, 'x'), -1), b(rank(), "y", 7);
+		std::string const sa = bytes(a), sb = bytes(b);
+		EXPECT_EQ(OptName::lessSerialised(ptr(sa), ptr(sb)), a < b);
+		EXPECT_EQ(OptName::lessSerialised(ptr(sb), ptr(sa)), b < a);
+
+		tarvic::alnio::OptEntry const e(rank(), rank()), f(rng() % 2 ? e.duprank : rank(), rng() % 2 ? e.refrank : rank());
+		std::string const se = bytes(e), sf = bytes(f);
+		EXPECT_EQ(cmp.lessSerialised(ptr(se), ptr(sf)), cmp(e, f));
+		EXPECT_EQ(cmp.lessSerialised(ptr(sf), ptr(se)), cmp(f, e));
+	}
 }
