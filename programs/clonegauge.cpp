@@ -6,6 +6,7 @@
 // and written with the duplicate flag, the optical-duplicate tag and optionally mate CIGARs.
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
+#include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
 #include <tarvic/alnio/BackgroundPairReader.hpp>
 #include <tarvic/alnio/BamAlignmentDecoderFactory.hpp>
 #include <tarvic/alnio/BamAlignmentInputCallbackBam.hpp>
@@ -509,8 +510,10 @@ namespace
 		std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
 			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);
 
+		// records are framed and checked on one thread, collated on another (the pair reader below)
+		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), true);
 		std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> CBD(
-			new tarvic::alnio::CircularHashCollatingBamDecoder(decwrapper->getDecoder(), tmpreadgather, 2816, colhashbits, collistsize));
+			new tarvic::alnio::CircularHashCollatingBamDecoder(bgdecoder, tmpreadgather, 2816, colhashbits, collistsize));
 
 		std::unique_ptr<BamCopyCallback> bamcb;
 		std::unique_ptr<SnappyCopyCallback> snappycb;

@@ -1,0 +1,73 @@
+/*
+ * BackgroundAlignmentDecoder: reads the records of another decoder on a thread of its own, in
+ * batches, and delivers them as a decoder itself, so that framing and checking records overlaps
+ * with whatever consumes them (collation, for instance).
+ *
+ * The inner decoder is only read with delayPutRank, so it neither counts nor tags records;
+ * this decoder does both itself (putrank as given), exactly as the inner one would have: the
+ * n-th record delivered gets rank n. Records move between the threads by swapping buffers, so
+ * nothing is copied. The inner decoder belongs to the reader thread from construction until
+ * the end of the input has been delivered (or this object is destroyed); getHeader() is the
+ * inner decoder's header, read before the thread starts.
+ *
+ * An exception of the inner decoder (a damaged record, a cut file) is thrown by the
+ * readAlignment() that would have delivered the record it failed on, after all records before
+ * it. The destructor stops the thread and waits for it; it never throws.
+ */
+#ifndef TARVIC_ALNIO_BACKGROUNDALIGNMENTDECODER_HPP
+#define TARVIC_ALNIO_BACKGROUNDALIGNMENTDECODER_HPP
+
+#include <tarvic/alnio/BamAlignmentDecoder.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct BackgroundAlignmentDecoder : public BamAlignmentDecoder
+		{
+			BackgroundAlignmentDecoder(BamAlignmentDecoder & inner, bool const putrank, uint64_t const batchRecords = 2048, uint64_t const numBatches = 4);
+			~BackgroundAlignmentDecoder() override;
+			BackgroundAlignmentDecoder(BackgroundAlignmentDecoder const &) = delete;
+			BackgroundAlignmentDecoder & operator=(BackgroundAlignmentDecoder const &) = delete;
+
+			bool readAlignmentInternal(bool const delayPutRank = false) override;
+			BamHeader const & getHeader() const override { return inner.getHeader(); }
+
+			private:
+			struct Batch
+			{
+				std::vector<BamAlignment> records;
+				uint64_t size;
+				explicit Batch(uint64_t const n) : records(n), size(0) {}
+			};
+
+			BamAlignmentDecoder & inner;
+			std::vector<std::unique_ptr<Batch> > batches;
+			std::deque<Batch *> freeBatches;
+			std::deque<Batch *> fullBatches;
+			std::mutex lock;
+			std::condition_variable changed;
+			bool done;
+			bool stopping;
+			std::exception_ptr error;
+			// the batch being delivered and the position in it
+			Batch * current;
+			uint64_t next;
+			bool ended;
+			std::thread thread;
+
+			void run();
+			void stopAndJoin();
+		};
+	}
+}
+#endif
