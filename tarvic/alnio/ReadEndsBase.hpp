@@ -150,6 +150,23 @@ namespace tarvic
 			static void putFixed(sink_type & out, uint64_t const v, unsigned int const w)
 			{
 				char b[8];
+				if constexpr (std::endian::native == std::endian::little)
+				{
+					if (w == 8)
+					{
+						uint64_t const be = __builtin_bswap64(v);
+						std::memcpy(b, &be, 8);
+						out.write(b, 8);
+						return;
+					}
+					if (w == 4)
+					{
+						uint32_t const be = __builtin_bswap32(static_cast<uint32_t>(v));
+						std::memcpy(b, &be, 4);
+						out.write(b, 4);
+						return;
+					}
+				}
 				for (unsigned int i = 0; i < w; ++i)
 					b[i] = static_cast<char>(static_cast<uint8_t>(v >> (8 * (w - 1 - i))));
 				out.write(b, w);
