@@ -8,13 +8,18 @@
  * put(out) writes the compact base form, a count byte (copies present, 0 to 2) and each copy
  * as a 4-byte little-endian length and the record bytes; get(in) reads it back, checking
  * each copy (a copy cut short throws "Failed to read block of size ...", an invalid one the
- * validity error). On error the record is left unchanged.
+ * validity error). From a source that shows its buffer (available(), current(), skip(n), as
+ * SnappyInputStream) the base form is decoded in place when the buffer holds it whole; the
+ * bytes read and the errors are the same. On error the record is left unchanged.
  */
 #ifndef TARVIC_ALNIO_READENDS_HPP
 #define TARVIC_ALNIO_READENDS_HPP
 
 #include <tarvic/alnio/BamAlignment.hpp>
 #include <tarvic/alnio/ReadEndsBase.hpp>
+#include <tarvic/util/GetCObject.hpp>
+
+#include <cstdint>
 
 #include <utility>
 
@@ -92,15 +97,52 @@ namespace tarvic
 			void get(source_type & in)
 			{
 				ReadEnds R;
+				// a source that shows its buffer: decode the base form and count byte in place
+				// when they lie in it whole (damaged data is left to the byte path, which
+				// reports it)
+				if constexpr (requires { in.available(); in.current(); in.skip(uint64_t(0)); })
+				{
+					if (in.available() > maxCompactGetLength)
+					{
+						uint8_t const * const start = reinterpret_cast<uint8_t const *>(in.current());
+						::tarvic::util::GetCObject<uint8_t const *> G(start);
+						bool ok = true;
+						try
+						{
+							R.ReadEndsBase::get(G);
+						}
+						catch (::tarvic::exception::TarvicException const &)
+						{
+							ok = false;
+						}
+						if (ok)
+						{
+							int const c = G.get();
+							in.skip(static_cast<uint64_t>(G.p - start));
+							getAlignments(in, R, c);
+							*this = std::move(R);
+							return;
+						}
+						R = ReadEnds();
+					}
+				}
 				R.ReadEndsBase::get(in);
 				int const c = in.get();
 				if (c < 0)
 					DecoderBase::throwUnexpectedEOF();
+				getAlignments(in, R, c);
+				*this = std::move(R);
+			}
+
+			private:
+			// the c copies following the count byte
+			template<typename source_type>
+			static void getAlignments(source_type & in, ReadEnds & R, int const c)
+			{
 				if (c >= 1)
 					R.p = alignment_ptr_type(new BamAlignment(in));
 				if (c >= 2)
 					R.q = alignment_ptr_type(new BamAlignment(in));
-				*this = std::move(R);
 			}
 		};
 	}

@@ -29,12 +29,16 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/util/DigitTable.hpp>
+#include <tarvic/util/GetCObject.hpp>
 #include <tarvic/util/NumberSerialisation.hpp>
 #include <tarvic/util/UTF8.hpp>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <ostream>
+#include <type_traits>
 
 namespace tarvic
 {
@@ -137,17 +141,69 @@ namespace tarvic
 
 			/* compact form */
 
+			// the most bytes get() reads, even from damaged data: six UTF-8 codes of at most
+			// 6 bytes and 49 fixed-width bytes
+			static uint64_t constexpr maxCompactGetLength = 6 * 6 + 49;
+
+			// w bytes of v, most significant first, handed to the sink in one write
 			template<typename sink_type>
 			static void putFixed(sink_type & out, uint64_t const v, unsigned int const w)
 			{
-				for (unsigned int i = w; i > 0; --i)
-					out.put(static_cast<uint8_t>(v >> (8 * (i - 1))));
+				char b[8];
+				if constexpr (std::endian::native == std::endian::little)
+				{
+					if (w == 8)
+					{
+						uint64_t const be = __builtin_bswap64(v);
+						std::memcpy(b, &be, 8);
+						out.write(b, 8);
+						return;
+					}
+					if (w == 4)
+					{
+						uint32_t const be = __builtin_bswap32(static_cast<uint32_t>(v));
+						std::memcpy(b, &be, 4);
+						out.write(b, 4);
+						return;
+					}
+				}
+				for (unsigned int i = 0; i < w; ++i)
+					b[i] = static_cast<char>(static_cast<uint8_t>(v >> (8 * (w - 1 - i))));
+				out.write(b, w);
 			}
 
 			template<typename source_type>
 			static uint64_t getFixed(source_type & in, unsigned int const w)
 			{
-				return ::tarvic::util::NumberSerialisation::deserialiseNumber(in, w);
+				if constexpr (std::is_same_v<source_type, ::tarvic::util::GetCObject<uint8_t const *> >)
+				{
+					// a plain byte range: load the field at once
+					uint8_t const * const q = in.p;
+					in.p += w;
+					if constexpr (std::endian::native == std::endian::little)
+					{
+						if (w == 8)
+						{
+							uint64_t v;
+							std::memcpy(&v, q, 8);
+							return __builtin_bswap64(v);
+						}
+						if (w == 4)
+						{
+							uint32_t v;
+							std::memcpy(&v, q, 4);
+							return __builtin_bswap32(v);
+						}
+					}
+					uint64_t v = 0;
+					for (unsigned int i = 0; i < w; ++i)
+						v = (v << 8) | q[i];
+					return v;
+				}
+				else
+				{
+					return ::tarvic::util::NumberSerialisation::deserialiseNumber(in, w);
+				}
 			}
 
 			template<typename sink_type>

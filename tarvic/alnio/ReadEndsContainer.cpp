@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace tarvic
 {
@@ -91,11 +92,24 @@ namespace tarvic
 		}
 
 		ReadEndsContainer::ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments)
-		: A(bufferWords(bufferBytes), false), dataPos(0), indexPos(A.size()), tempFileName(rtempFileName),
+		: A(bufferWords(bufferBytes), false), B(A.size(), false), dataPos(0), indexPos(A.size()), tempFileName(rtempFileName),
 		  tempFileOut(), snappyOut(), runs(), runCounts(), copyAlignments(rcopyAlignments),
-		  minEntryLength(std::numeric_limits<uint64_t>::max()), decodingPrepared(false)
+		  minEntryLength(std::numeric_limits<uint64_t>::max()), decodingPrepared(false),
+		  worker(), workerRun(0, 0), workerCount(0), workerRunValid(false), workerError()
 		{
 			tarvic::sorting::SortIo::registerTempFile(tempFileName);
+		}
+
+		ReadEndsContainer::~ReadEndsContainer()
+		{
+			try
+			{
+				if (worker.joinable())
+					worker.join();
+			}
+			catch (...)
+			{
+			}
 		}
 
 		void ReadEndsContainer::openOutput()
@@ -109,6 +123,7 @@ namespace tarvic
 
 		void ReadEndsContainer::put(ReadEnds const & RE)
 		{
+			throwWorkerError();
 			uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
 			uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
 			uint64_t const need = l + nl + 2 * sizeof(uint32_t);
@@ -122,7 +137,7 @@ namespace tarvic
 					se.finish();
 					throw se;
 				}
-				flush();
+				startRun();
 			}
 
 			minEntryLength = std::min(minEntryLength, l);
@@ -133,20 +148,21 @@ namespace tarvic
 			dataPos += nl + l;
 		}
 
-		// Reverses the complete 8-byte words of every entry (its own inverse).
-		void ReadEndsContainer::convertEntries()
+		namespace
 		{
-			uint8_t * const data = getData();
-			uint64_t const n = getNumEntries();
-			uint64_t pos = 0;
-			for (uint64_t i = 0; i < n; ++i)
+			// Reverses the complete 8-byte words of each of the n entries (its own inverse).
+			void convertEntries(uint8_t * const data, uint64_t const n)
 			{
-				uint8_t const * p = data + pos;
-				uint64_t const l = CompactReadEndsBase::decodeLength(p);
-				uint8_t * const e = data + (p - data);
-				for (uint64_t w = 0; w < l / 8; ++w)
-					reverse64(e + 8 * w);
-				pos = (p - data) + l;
+				uint64_t pos = 0;
+				for (uint64_t i = 0; i < n; ++i)
+				{
+					uint8_t const * p = data + pos;
+					uint64_t const l = CompactReadEndsBase::decodeLength(p);
+					uint8_t * const e = data + (p - data);
+					for (uint64_t w = 0; w < l / 8; ++w)
+						reverse64(e + 8 * w);
+					pos = (p - data) + l;
+				}
 			}
 		}
 
@@ -207,67 +223,133 @@ namespace tarvic
 			};
 		}
 
-		void ReadEndsContainer::sortIndex()
+		namespace
 		{
-			uint8_t const * const data = getData();
-			uint64_t const n = getNumEntries();
-			uint32_t * const index = A.begin() + indexPos;
-			CompactReadEndsComparator const comparator{data};
+			// Sorts the index slots words[indexPos, size) of converted entries.
+			void sortIndex(uint32_t * const words, uint64_t const size, uint64_t const indexPos, uint64_t const minEntryLength)
+			{
+				uint8_t const * const data = reinterpret_cast<uint8_t const *>(words);
+				uint64_t const n = size - indexPos;
+				uint32_t * const index = words + indexPos;
+				CompactReadEndsComparator const comparator{data};
 
-			if (minEntryLength >= 8)
-			{
-				// the radix sort's scratch slots lie directly below the index
-				tarvic::autoarray::AutoArray<uint64_t> counters(tarvic::sorting::SerialRadixSort64::getNumCounters(), false);
-				IndexSorter const sorter{data, index, index - n, minEntryLength / 8, counters.begin(), comparator};
-				sorter.sort(0, n, 0);
-			}
-			else
-			{
-				std::sort(index, index + n, comparator);
+				if (minEntryLength >= 8)
+				{
+					// the radix sort's scratch slots lie directly below the index
+					tarvic::autoarray::AutoArray<uint64_t> counters(tarvic::sorting::SerialRadixSort64::getNumCounters(), false);
+					IndexSorter const sorter{data, index, index - n, minEntryLength / 8, counters.begin(), comparator};
+					sorter.sort(0, n, 0);
+				}
+				else
+				{
+					std::sort(index, index + n, comparator);
+				}
 			}
 		}
 
-		void ReadEndsContainer::flush()
+		void ReadEndsContainer::writeRun(uint64_t const runIndexPos, uint64_t const runMinEntryLength)
 		{
+			uint64_t const size = B.size();
+			uint64_t const n = size - runIndexPos;
+			uint8_t * const data = reinterpret_cast<uint8_t *>(B.begin());
+
+			convertEntries(data, n);
+			sortIndex(B.begin(), size, runIndexPos, runMinEntryLength);
+			convertEntries(data, n);
+
+			std::pair<uint64_t, uint64_t> const start = snappyOut->getOffset();
+			for (uint64_t i = runIndexPos; i < size; ++i)
+			{
+				if (i + 16 < size)
+					__builtin_prefetch(data + B[i + 16]);
+				uint8_t const * p = data + B[i];
+				uint64_t const l = CompactReadEndsBase::decodeLength(p);
+				snappyOut->write(reinterpret_cast<char const *>(p), l);
+			}
+			snappyOut->flush();
+			std::pair<uint64_t, uint64_t> const end = snappyOut->getOffset();
+			if (start.second != 0 || end.second != 0)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "[E] ReadEndsContainer::flush: run does not lie on snappy block boundaries" << std::endl;
+				se.finish();
+				throw se;
+			}
+			workerRun = std::make_pair(start.first, end.first);
+			workerCount = n;
+			workerRunValid = true;
+		}
+
+		void ReadEndsContainer::waitForWorker()
+		{
+			if (worker.joinable())
+				worker.join();
+			if (workerRunValid)
+			{
+				runs.push_back(workerRun);
+				runCounts.push_back(workerCount);
+				workerRunValid = false;
+			}
+		}
+
+		void ReadEndsContainer::throwWorkerError() const
+		{
+			if (workerError)
+				std::rethrow_exception(workerError);
+		}
+
+		void ReadEndsContainer::startRun()
+		{
+			waitForWorker();
+			throwWorkerError();
+
 			uint64_t const n = getNumEntries();
 			if (n)
 			{
-				convertEntries();
-				sortIndex();
-				convertEntries();
-
 				openOutput();
-				std::pair<uint64_t, uint64_t> const start = snappyOut->getOffset();
-				uint8_t const * const data = getData();
-				for (uint64_t i = indexPos; i < A.size(); ++i)
-				{
-					if (i + 16 < A.size())
-						__builtin_prefetch(data + A[i + 16]);
-					uint8_t const * p = data + A[i];
-					uint64_t const l = CompactReadEndsBase::decodeLength(p);
-					snappyOut->write(reinterpret_cast<char const *>(p), l);
-				}
-				snappyOut->flush();
-				std::pair<uint64_t, uint64_t> const end = snappyOut->getOffset();
-				if (start.second != 0 || end.second != 0)
-				{
-					tarvic::exception::TarvicException se;
-					se.getStream() << "[E] ReadEndsContainer::flush: run does not lie on snappy block boundaries" << std::endl;
-					se.finish();
-					throw se;
-				}
-				runs.push_back(std::make_pair(start.first, end.first));
-				runCounts.push_back(n);
 
+				// the filled buffer goes to the worker, the free one is filled next
+				A.swap(B);
+				uint64_t const runIndexPos = indexPos;
+				uint64_t const runMinEntryLength = minEntryLength;
 				dataPos = 0;
 				indexPos = A.size();
+
+				auto const job = [this, runIndexPos, runMinEntryLength]() {
+					try
+					{
+						writeRun(runIndexPos, runMinEntryLength);
+					}
+					catch (...)
+					{
+						workerError = std::current_exception();
+					}
+				};
+				try
+				{
+					worker = std::thread(job);
+				}
+				catch (std::system_error const &)
+				{
+					// no thread to be had: write the run here
+					job();
+				}
 			}
 			minEntryLength = std::numeric_limits<uint64_t>::max();
 		}
 
+		void ReadEndsContainer::flush()
+		{
+			startRun();
+			waitForWorker();
+			throwWorkerError();
+		}
+
 		void ReadEndsContainer::releaseArray()
 		{
+			waitForWorker();
 			A.release();
+			B.release();
 			dataPos = 0;
 			indexPos = 0;
 		}

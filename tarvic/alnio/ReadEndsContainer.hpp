@@ -1,20 +1,31 @@
 /*
  * ReadEndsContainer: sorts read ends beyond memory. Records are kept in their compact form
- * in one fixed buffer; a full buffer is sorted (radix sort of the index by the first 8
- * bytes, then comparison sort inside blocks of equal-key boundaries) and appended as one
- * sorted run to a snappy-compressed temporary file. getDecoder() merges all runs.
+ * in a fixed buffer; a full buffer is sorted (radix sort of the index by the first 8 bytes,
+ * then comparison sort inside blocks of equal-key boundaries) and appended as one sorted run
+ * to a snappy-compressed temporary file. getDecoder() merges all runs.
+ *
+ * Double buffering: the container holds two buffers of the given size (both are counted as
+ * AutoArrays). When the filling buffer is full it is handed to a background worker thread,
+ * which sorts and writes it, while put() goes on filling the other one. At most one run is
+ * written at a time, so the runs lie in the file in the order their buffers filled.
  *
  * Buffer: entries (UTF-8 length code + compact bytes) grow from the start, one 32-bit index
  * slot per entry grows down from the end, and each entry reserves a second slot as radix
  * scratch. A buffer that cannot hold one record (65 bytes) is refused; sizes beyond what
  * 32-bit slots address (4 GiB) are used as 4 GiB.
  *
- * put(record) appends, flushing first when the record does not fit; a record that cannot fit
- * even an empty buffer throws a TarvicException naming both sizes. flush() writes one run
- * (nothing when empty). prepareDecoding() (once) flushes, closes the file (created empty when
- * no run was written) and frees the buffer; getDecoder() prepares and returns the merger.
+ * put(record) appends, starting a background run first when the record does not fit (after
+ * waiting for the run before); a record that cannot fit even an empty buffer throws a
+ * TarvicException naming both sizes. flush() writes the filling buffer as one run (nothing
+ * when empty) and returns when all runs are written. prepareDecoding() (once) flushes, closes
+ * the file (created empty when no run was written) and frees the buffers; getDecoder()
+ * prepares and returns the merger. releaseArray() waits for the worker and frees both
+ * buffers. getRuns()/getRunCounts() list the runs written and waited for, which after
+ * flush() or prepareDecoding() are all of them.
  * The temporary file name is registered for removal before the file is created; the file is
- * not removed by this class. Stream errors throw TarvicExceptions.
+ * not removed by this class. Stream errors throw TarvicExceptions; one met by the worker is
+ * kept and thrown again by every later put, flush, prepareDecoding and getDecoder (the run is
+ * lost, so the container cannot go on). The destructor waits for the worker and never throws.
  *
  * The order of records is the bytewise order of their compact forms, which is the read-end
  * record order for records that differ in a key field.
@@ -29,9 +40,11 @@
 #include <tarvic/lz/SnappyOutputStream.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,7 +58,10 @@ namespace tarvic
 			typedef std::unique_ptr<this_type> unique_ptr_type;
 			typedef tarvic::lz::SnappyOutputStream<std::ostream> snappy_writer_type;
 
+			// the buffer being filled
 			tarvic::autoarray::AutoArray<uint32_t> A;
+			// the other buffer: free, or being sorted and written by the worker
+			tarvic::autoarray::AutoArray<uint32_t> B;
 			// next free byte of the data area
 			uint64_t dataPos;
 			// lowest used index slot (A.size() when empty)
@@ -59,7 +75,18 @@ namespace tarvic
 			uint64_t minEntryLength;
 			bool decodingPrepared;
 
+			// background run: the thread, the run it wrote (valid when the thread ended
+			// without error) and the first error any run met
+			std::thread worker;
+			std::pair<uint64_t, uint64_t> workerRun;
+			uint64_t workerCount;
+			bool workerRunValid;
+			std::exception_ptr workerError;
+
 			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false);
+			~ReadEndsContainer();
+			ReadEndsContainer(ReadEndsContainer const &) = delete;
+			ReadEndsContainer & operator=(ReadEndsContainer const &) = delete;
 
 			template<typename header_type>
 			void putPair(BamAlignment const & read1, BamAlignment const & read2, header_type const & header, uint64_t const tagId = 0)
@@ -94,8 +121,14 @@ namespace tarvic
 
 			private:
 			void openOutput();
-			void convertEntries();
-			void sortIndex();
+			// hands the filling buffer (when not empty) to the worker, after waiting for the
+			// run before; throws a kept worker error
+			void startRun();
+			// joins the worker and notes the run it wrote
+			void waitForWorker();
+			void throwWorkerError() const;
+			// sorts the entries of buffer B and writes them as one run (on the worker)
+			void writeRun(uint64_t const runIndexPos, uint64_t const runMinEntryLength);
 		};
 	}
 }

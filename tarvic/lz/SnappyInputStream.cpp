@@ -124,7 +124,7 @@ namespace tarvic
 			}
 		}
 
-		int SnappyInputStream::get()
+		int SnappyInputStream::getRefill()
 		{
 			if (pc == pe && !fillBuffer())
 			{

@@ -7,8 +7,9 @@
  * share one stream, each in its own range; no block is started at or after endpos, nor after the
  * end of the input.
  * get() returns the next byte (0-255) or -1 at the end (or throws "EOF in SnappyInputStream::get()"
- * after setEofThrow(true)); read(p, n) returns the bytes copied (fewer than n only at the end);
- * gcount() is the count of the last get or read.
+ * after setEofThrow(true)); it is inline while the current block lasts. read(p, n) returns the
+ * bytes copied (fewer than n only at the end); gcount() is the count of the last get, read or
+ * skip. available()/current()/skip(n) expose the rest of the current block (no refill).
  * Before a block is decompressed its lengths are checked: the uncompressed length must be the one
  * the snappy data announces, must be possible for the compressed length, and the compressed
  * length must fit in what the file still holds. Errors are TarvicExceptions: a truncated block
@@ -54,12 +55,33 @@ namespace tarvic
 			SnappyInputStream(SnappyInputStream const &) = delete;
 			SnappyInputStream & operator=(SnappyInputStream const &) = delete;
 
-			int get();
+			// the byte from the current block when there is one; the next block or the end
+			// out of line
+			int get()
+			{
+				if (pc != pe)
+				{
+					gcnt = 1;
+					return static_cast<uint8_t>(*(pc++));
+				}
+				return getRefill();
+			}
 			uint64_t read(char * p, uint64_t n);
+			// the bytes of the current block not read yet, for readers that decode in place:
+			// available() of them start at current(); skip(n) (n at most available()) passes
+			// over n of them as read(p, n) would
+			uint64_t available() const { return static_cast<uint64_t>(pe - pc); }
+			char const * current() const { return pc; }
+			void skip(uint64_t const n)
+			{
+				pc += n;
+				gcnt = n;
+			}
 			uint64_t gcount() const { return gcnt; }
 			void setEofThrow(bool const v) { eofthrow = v; }
 
 			private:
+			int getRefill();
 			bool fillBuffer();
 			int64_t bytesLeftInFile();
 		};

@@ -1,12 +1,16 @@
 #include <tarvic/alnio/ReadEndsContainer.hpp>
 #include <tarvic/aio/FileRemoval.hpp>
 #include "RecordBuilder.hpp"
+#include "../ExceptionMessage.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +25,28 @@ namespace
 		std::string name;
 		explicit TempName(std::string const & base) : name(base + "_" + std::to_string(::getpid()) + ".tmp") {}
 		~TempName() { tarvic::aio::FileRemoval::removeFile(name); }
+	};
+
+	// lowers the file size limit of the process (writes beyond it fail instead of raising a
+	// signal) and restores it
+	struct FileSizeLimit
+	{
+		struct rlimit old;
+		void (*oldHandler)(int);
+
+		explicit FileSizeLimit(rlim_t const bytes)
+		{
+			::getrlimit(RLIMIT_FSIZE, &old);
+			oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+			struct rlimit lim = old;
+			lim.rlim_cur = bytes;
+			::setrlimit(RLIMIT_FSIZE, &lim);
+		}
+		~FileSizeLimit()
+		{
+			::setrlimit(RLIMIT_FSIZE, &old);
+			::signal(SIGXFSZ, oldHandler);
+		}
 	};
 
 	uint64_t fileSize(std::string const & name)
@@ -228,5 +254,109 @@ TEST(ReadEndsContainer, AlignmentCopiesAndDamagedRuns)
 			while (D.getNext(V))
 				;
 		}, tarvic::exception::TarvicException);
+	}
+}
+
+// Tiny buffers: nearly every few records a run is sorted and written in the background while
+// the next buffer fills. The merge must equal a plain sort, the runs must lie back to back in
+// fill order, and explicit flushes in between must wait for the run in flight.
+TEST(ReadEndsContainer, BackgroundRunsStayInOrder)
+{
+	struct Case { uint64_t n; uint64_t bufferBytes; uint64_t flushEvery; };
+	Case const cases[] = {
+		{ 4000, 300, 0 },
+		{ 4000, 1000, 0 },
+		{ 4000, 700, 333 },
+		{ 30000, 64 * 1024, 7001 },
+	};
+	for (auto const & C : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "n=" << C.n << " buffer=" << C.bufferBytes << " flushEvery=" << C.flushEvery);
+		TempName T("readends_background");
+		std::vector<ReadEnds> const in = randomReadEnds(C.n, true, static_cast<uint32_t>(C.bufferBytes));
+		uint64_t const before = tarvic::autoarray::AutoArray_memusage.load();
+		ReadEndsContainer RC(C.bufferBytes, T.name, false);
+		// both buffers are accounted for
+		EXPECT_GE(tarvic::autoarray::AutoArray_memusage.load() - before, 2 * RC.getBufferBytes());
+		for (uint64_t i = 0; i < in.size(); ++i)
+		{
+			RC.put(in[i]);
+			if (C.flushEvery && (i + 1) % C.flushEvery == 0)
+			{
+				RC.flush();
+				EXPECT_EQ(RC.getNumEntries(), 0u);
+				std::vector<uint64_t> const & counts = RC.getRunCounts();
+				EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), i + 1);
+			}
+		}
+		std::vector<ReadEnds> const got = drain(RC);
+		expectSameRecords(got, sortedByRecordOrder(in));
+
+		auto const & runs = RC.getRuns();
+		auto const & counts = RC.getRunCounts();
+		ASSERT_EQ(runs.size(), counts.size());
+		ASSERT_GT(runs.size(), 3u);
+		EXPECT_EQ(runs.front().first, 0u);
+		for (uint64_t i = 0; i < runs.size(); ++i)
+		{
+			EXPECT_LT(runs[i].first, runs[i].second) << i;
+			EXPECT_GT(counts[i], 0u) << i;
+			if (i + 1 < runs.size())
+			{
+				EXPECT_EQ(runs[i].second, runs[i + 1].first) << i;
+			}
+		}
+		EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), uint64_t(0)), C.n);
+		EXPECT_EQ(runs.back().second, fileSize(T.name));
+	}
+}
+
+// A temporary file that cannot be written: the error reaches the caller, whether it happens
+// when the file is opened or in a background run, and keeps being reported.
+TEST(ReadEndsContainer, TemporaryFileErrorsAreReported)
+{
+	// several times what the file's stream buffers
+	std::vector<ReadEnds> const in = randomReadEnds(20000, true, 21);
+	{
+		TempName T("readends_missing_dir/none");
+		ReadEndsContainer RC(1000, T.name, false);
+		std::string const msg = orvanetest::thrownMessage([&]() {
+			for (auto const & R : in)
+				RC.put(R);
+			RC.flush();
+		}, "no error");
+		EXPECT_NE(msg.find(T.name), std::string::npos) << msg;
+	}
+	{
+		// the file may not grow beyond 100 KB, so a write fails while a run is written in
+		// the background
+		FileSizeLimit const limit(100 * 1024);
+		TempName T("readends_limit");
+		std::string msg;
+		{
+			ReadEndsContainer RC(4096, T.name, false);
+			msg = orvanetest::thrownMessage([&]() {
+				for (auto const & R : in)
+					RC.put(R);
+				RC.flush();
+			}, "no error");
+			EXPECT_NE(msg.find("Failed to flush SnappyOutputStream."), std::string::npos) << msg;
+			// the lost run is not forgotten
+			EXPECT_EQ(orvanetest::thrownMessage([&]() { RC.put(in[0]); }, "no error"), msg);
+			EXPECT_EQ(orvanetest::thrownMessage([&]() { RC.flush(); }, "no error"), msg);
+			EXPECT_EQ(orvanetest::thrownMessage([&]() { RC.getDecoder(); }, "no error"), msg);
+		}
+		{
+			// the destructor does not throw with a run in flight that fails
+			ReadEndsContainer RC(4096, T.name, false);
+			try
+			{
+				for (auto const & R : in)
+					RC.put(R);
+			}
+			catch (tarvic::exception::TarvicException const &)
+			{
+			}
+		}
 	}
 }

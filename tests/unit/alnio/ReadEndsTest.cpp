@@ -1,4 +1,6 @@
 #include <tarvic/alnio/ReadEnds.hpp>
+#include <tarvic/lz/SnappyInputStream.hpp>
+#include <tarvic/lz/SnappyOutputStream.hpp>
 #include "RecordBuilder.hpp"
 #include <gtest/gtest.h>
 
@@ -368,4 +370,101 @@ TEST(ReadEnds, FixedWidthForm)
 	EXPECT_TRUE(S == R);
 	EXPECT_EQ(S.score, 99u);
 	EXPECT_EQ(S.tile, 5u);
+}
+
+namespace
+{
+	std::string snappyBytes(std::string const & data, uint64_t const blockSize)
+	{
+		std::ostringstream out;
+		{
+			tarvic::lz::SnappyOutputStream<std::ostream> S(out, blockSize);
+			S.write(data.data(), data.size());
+			S.flush();
+		}
+		return out.str();
+	}
+}
+
+// Read ends read from a snappy stream are decoded in place while the block holds them whole and
+// byte by byte across block ends; both give the records written, whatever the block size.
+TEST(ReadEnds, SnappyReadInPlaceAndAcrossBlocks)
+{
+	BamAlignment const A = make(spec("x:1:2:3:4", 0, 10, 0, "5M"), 7);
+	std::mt19937_64 rng(3);
+	std::vector<ReadEnds> V;
+	std::string data;
+	for (int i = 0; i < 300; ++i)
+	{
+		ReadEnds R;
+		// values of every code length
+		auto pick = [&rng](uint32_t const max) { return static_cast<uint32_t>(rng() % (uint64_t(max) + 1) >> (rng() % 32)); };
+		R.libraryId = static_cast<uint16_t>(pick(0xFFFF));
+		R.tagId = rng();
+		R.read1Sequence = pick(0x7FFFFFFF);
+		R.read1Coordinate = static_cast<uint32_t>(rng());
+		R.orientation = static_cast<int32_t>(rng() % 6);
+		R.read2Sequence = pick(0x7FFFFFFF);
+		R.read2Coordinate = static_cast<uint32_t>(rng());
+		R.read1IndexInFile = rng();
+		R.read2IndexInFile = rng();
+		R.score = pick(0x7FFFFFFF);
+		R.readGroup = static_cast<uint16_t>(pick(0xFFFF));
+		R.tile = static_cast<uint16_t>(pick(0xFFFF));
+		R.x = static_cast<uint32_t>(rng());
+		R.y = static_cast<uint32_t>(rng());
+		if (i % 7 == 0)
+			R.p = A.sclone();
+		if (i % 21 == 0)
+			R.q = A.sclone();
+		data += compact(R);
+		V.push_back(R);
+	}
+	for (uint64_t const blockSize : { 1ull, 50ull, 86ull, 87ull, 1000ull, 1ull << 20 })
+	{
+		SCOPED_TRACE(blockSize);
+		std::istringstream in(snappyBytes(data, blockSize));
+		tarvic::lz::SnappyInputStream S(in);
+		for (auto const & R : V)
+		{
+			ReadEnds G;
+			G.get(S);
+			ASSERT_EQ(compact(G), compact(R));
+		}
+		EXPECT_EQ(S.get(), -1);
+	}
+}
+
+// Damaged data read in place fails as it does byte by byte and never reads past the block.
+TEST(ReadEnds, SnappyReadOfDamagedData)
+{
+	auto messageOf = [](std::string const & data) {
+		std::istringstream in(snappyBytes(data, 1 << 20));
+		tarvic::lz::SnappyInputStream S(in);
+		ReadEnds R;
+		R.tile = 17;
+		try
+		{
+			R.get(S);
+		}
+		catch (tarvic::exception::TarvicException const & e)
+		{
+			EXPECT_EQ(R.tile, 17u);
+			return std::string(e.what());
+		}
+		return std::string("no error");
+	};
+	// a continuation byte where a code starts, in the in-place and the byte path
+	std::string const good = compact(ReadEnds());
+	for (uint64_t const tail : { 0ull, 200ull })
+	{
+		std::string d = good + std::string(tail, '\0');
+		d[0] = '\x80';
+		std::string const m = messageOf(d);
+		EXPECT_NE(m.find("Invalid lead byte in decodeUTF8Unchecked("), std::string::npos) << m;
+		EXPECT_NE(m.find("SnappyInputStream"), std::string::npos) << m;
+	}
+	// codes of the longest form everywhere, in blocks that just hold them
+	for (uint64_t const n : { 85ull, 86ull, 87ull, 90ull })
+		EXPECT_NE(messageOf(std::string(n, '\xfc')), "no error") << n;
 }

@@ -112,6 +112,29 @@ TEST(Snappy, GetAndEofThrow)
 	EXPECT_EQ(r2.get(), 255);
 }
 
+// The view of the current block: available()/current() show what is left of it, skip() passes
+// over bytes as read() would, and get() goes on to the next block where the view ends.
+TEST(Snappy, BlockViewAndSkip)
+{
+	std::istringstream in(snappyBlock("abcde") + snappyBlock("fg"));
+	SnappyInputStream r(in);
+	EXPECT_EQ(r.available(), 0u);
+	EXPECT_EQ(r.get(), 'a');
+	ASSERT_EQ(r.available(), 4u);
+	EXPECT_EQ(std::string(r.current(), 4), "bcde");
+	r.skip(3);
+	EXPECT_EQ(r.gcount(), 3u);
+	EXPECT_EQ(r.available(), 1u);
+	EXPECT_EQ(r.get(), 'e');
+	EXPECT_EQ(r.available(), 0u);
+	EXPECT_EQ(r.get(), 'f');
+	EXPECT_EQ(r.gcount(), 1u);
+	EXPECT_EQ(std::string(r.current(), r.available()), "g");
+	r.skip(1);
+	EXPECT_EQ(r.get(), -1);
+	EXPECT_EQ(r.available(), 0u);
+}
+
 TEST(Snappy, BrokenBlocksAreErrors)
 {
 	std::string const data = lztest::textBytes(5000);
