@@ -1,41 +1,23 @@
 #include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
+#include <exception>
+
 namespace tarvic
 {
 	namespace alnio
 	{
 		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner, bool const rputrank, uint64_t const batchRecords, uint64_t const numBatches)
-		: BamAlignmentDecoder(rputrank), inner(rinner), batches(), freeBatches(), fullBatches(), lock(), changed(),
-		  done(false), stopping(false), error(), current(nullptr), next(0), ended(false), thread()
+		: BamAlignmentDecoder(rputrank), inner(rinner),
+		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches)),
+		  current(nullptr), next(0), ended(false), thread()
 		{
-			if (!batchRecords || numBatches < 2)
-			{
-				tarvic::exception::TarvicException se;
-				se.getStream() << "BackgroundAlignmentDecoder: batch size " << batchRecords << " must be at least 1 and the number of batches " << numBatches << " at least 2" << std::endl;
-				se.finish();
-				throw se;
-			}
-			for (uint64_t i = 0; i < numBatches; ++i)
-			{
-				batches.emplace_back(new Batch(batchRecords));
-				freeBatches.push_back(batches.back().get());
-			}
 			thread = std::thread([this] { run(); });
 		}
 
 		BackgroundAlignmentDecoder::~BackgroundAlignmentDecoder()
 		{
-			stopAndJoin();
-		}
-
-		void BackgroundAlignmentDecoder::stopAndJoin()
-		{
-			{
-				std::lock_guard<std::mutex> G(lock);
-				stopping = true;
-			}
-			changed.notify_all();
+			handoff->stop();
 			if (thread.joinable())
 				thread.join();
 		}
@@ -44,33 +26,17 @@ namespace tarvic
 		{
 			std::exception_ptr kept;
 			Batch * B = nullptr;
-			auto takeFree = [this]() -> Batch * {
-				std::unique_lock<std::mutex> G(lock);
-				changed.wait(G, [this] { return stopping || !freeBatches.empty(); });
-				if (stopping)
-					return nullptr;
-				Batch * const F = freeBatches.front();
-				freeBatches.pop_front();
-				return F;
-			};
-			auto hand = [this](Batch * F) {
-				{
-					std::lock_guard<std::mutex> G(lock);
-					if (F->size)
-						fullBatches.push_back(F);
-					else
-						freeBatches.push_back(F);
-				}
-				changed.notify_all();
-			};
 			try
 			{
 				bool more = true;
-				while (more && (B = takeFree()))
+				while (more && (B = handoff->takeFree()))
 				{
 					while (B->size < B->records.size() && (more = inner.readAlignment(true)))
 						B->records[B->size++].swap(inner.getAlignment());
-					hand(B);
+					if (B->size)
+						handoff->putFull(B);
+					else
+						handoff->putFree(B);
 					B = nullptr;
 				}
 			}
@@ -78,15 +44,12 @@ namespace tarvic
 			{
 				kept = std::current_exception();
 				// the records read before the failure are still delivered
-				if (B)
-					hand(B);
+				if (B && B->size)
+					handoff->putFull(B);
+				else if (B)
+					handoff->putFree(B);
 			}
-			{
-				std::lock_guard<std::mutex> G(lock);
-				error = kept;
-				done = true;
-			}
-			changed.notify_all();
+			handoff->finish(kept);
 		}
 
 		bool BackgroundAlignmentDecoder::readAlignmentInternal(bool const delayPutRank)
@@ -95,24 +58,26 @@ namespace tarvic
 				return false;
 			while (!current || next == current->size)
 			{
-				std::unique_lock<std::mutex> G(lock);
 				if (current)
 				{
 					current->size = 0;
-					freeBatches.push_back(current);
+					handoff->putFree(current);
 					current = nullptr;
-					changed.notify_all();
 				}
-				changed.wait(G, [this] { return done || !fullBatches.empty(); });
-				if (fullBatches.empty())
+				try
+				{
+					current = handoff->takeFull();
+				}
+				catch (...)
 				{
 					ended = true;
-					if (error)
-						std::rethrow_exception(error);
+					throw;
+				}
+				if (!current)
+				{
+					ended = true;
 					return false;
 				}
-				current = fullBatches.front();
-				fullBatches.pop_front();
 				next = 0;
 			}
 			alignment.swap(current->records[next++]);

@@ -18,13 +18,10 @@
 #define TARVIC_ALNIO_BACKGROUNDALIGNMENTDECODER_HPP
 
 #include <tarvic/alnio/BamAlignmentDecoder.hpp>
+#include <tarvic/parallel/BatchHandOff.hpp>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -51,14 +48,7 @@ namespace tarvic
 			};
 
 			BamAlignmentDecoder & inner;
-			std::vector<std::unique_ptr<Batch> > batches;
-			std::deque<Batch *> freeBatches;
-			std::deque<Batch *> fullBatches;
-			std::mutex lock;
-			std::condition_variable changed;
-			bool done;
-			bool stopping;
-			std::exception_ptr error;
+			std::unique_ptr<tarvic::parallel::BatchHandOff<Batch> > handoff;
 			// the batch being delivered and the position in it
 			Batch * current;
 			uint64_t next;
@@ -66,7 +56,6 @@ namespace tarvic
 			std::thread thread;
 
 			void run();
-			void stopAndJoin();
 		};
 	}
 }

@@ -20,13 +20,10 @@
 
 #include <tarvic/alnio/BamAlignment.hpp>
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+#include <tarvic/parallel/BatchHandOff.hpp>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -62,20 +59,10 @@ namespace tarvic
 
 			private:
 			CircularHashCollatingBamDecoder & decoder;
-			std::vector<std::unique_ptr<Batch> > batches;
-			std::deque<Batch *> freeBatches;
-			std::deque<Batch *> fullBatches;
-			std::mutex lock;
-			std::condition_variable changed;
-			bool done;
-			bool stopping;
-			std::exception_ptr error;
+			std::unique_ptr<tarvic::parallel::BatchHandOff<Batch> > handoff;
 			std::thread thread;
 
 			void run();
-			Batch * takeFree();
-			void putFull(Batch * batch);
-			void stopAndJoin();
 		};
 	}
 }

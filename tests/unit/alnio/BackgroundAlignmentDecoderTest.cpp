@@ -22,23 +22,6 @@ namespace
 		return V;
 	}
 
-	// a decoder that fails after a number of records, like a damaged file
-	struct FailingDecoder : public VectorDecoder
-	{
-		uint64_t left;
-		FailingDecoder(std::vector<BamAlignment> const & r, uint64_t const rleft) : VectorDecoder(r), left(rleft) {}
-		bool readAlignmentInternal(bool const delayPutRank = false) override
-		{
-			if (!left--)
-			{
-				tarvic::exception::TarvicException se;
-				se.getStream() << "damaged record" << std::endl;
-				se.finish();
-				throw se;
-			}
-			return VectorDecoder::readAlignmentInternal(delayPutRank);
-		}
-	};
 }
 
 // Every record arrives once, in order, with the rank tag the inner decoder would have given

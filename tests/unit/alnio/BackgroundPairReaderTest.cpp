@@ -120,27 +120,6 @@ TEST(BackgroundPairReader, EmptyInputAndBadGeometry)
 	EXPECT_THROW(BackgroundPairReader(C, 16, 1), tarvic::exception::TarvicException);
 }
 
-namespace
-{
-	// a decoder that fails after a number of records, like a damaged file
-	struct FailingDecoder : public VectorDecoder
-	{
-		uint64_t left;
-		FailingDecoder(std::vector<BamAlignment> const & r, uint64_t const rleft) : VectorDecoder(r), left(rleft) {}
-		bool readAlignmentInternal(bool const delayPutRank = false) override
-		{
-			if (!left--)
-			{
-				tarvic::exception::TarvicException se;
-				se.getStream() << "damaged record" << std::endl;
-				se.finish();
-				throw se;
-			}
-			return VectorDecoder::readAlignmentInternal(delayPutRank);
-		}
-	};
-}
-
 // The pairs before the failure arrive, then next() throws the decoder's exception; a reader
 // abandoned while its thread still has work to do stops without hanging.
 TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)

@@ -1,4 +1,5 @@
-// Readers and record makers for the collation tests: a reader over records in memory, records
+// Readers and record makers for the collation tests: a reader over records in memory (and one
+// that fails part-way), records
 // with a readable identity, and a recording input callback.
 #ifndef ORVANE_TESTS_ALNIO_COLLATIONTESTSUPPORT_HPP
 #define ORVANE_TESTS_ALNIO_COLLATIONTESTSUPPORT_HPP
@@ -8,6 +9,7 @@
 #include <tarvic/alnio/BamAlignmentDecoder.hpp>
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/CollatingBamDecoderAlignmentInputCallback.hpp>
+#include <tarvic/exception/TarvicException.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,24 @@ namespace orvanetest
 		}
 
 		tarvic::alnio::BamHeader const & getHeader() const override { return header; }
+	};
+
+	// a decoder that fails after a number of records, like a damaged file
+	struct FailingDecoder : public VectorDecoder
+	{
+		uint64_t left;
+		FailingDecoder(std::vector<tarvic::alnio::BamAlignment> const & r, uint64_t const rleft) : VectorDecoder(r), left(rleft) {}
+		bool readAlignmentInternal(bool const delayPutRank = false) override
+		{
+			if (!left--)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "damaged record" << std::endl;
+				se.finish();
+				throw se;
+			}
+			return VectorDecoder::readAlignmentInternal(delayPutRank);
+		}
 	};
 
 	inline tarvic::alnio::BamAlignment makeRead(std::string const & name, uint32_t const flags, int32_t const pos, std::string const & seq = "ACGTN")
