@@ -1,7 +1,7 @@
 /*
  * NameInput: reads the read-name file of duplicate marking: gzip data (one or more members)
  * holding, in input order, the serialised read name (length code, bytes) of every alignment.
- * The data is inflated in 64 KiB pieces and the names are parsed from memory.
+ * The data is inflated in 64 KiB pieces (GzipMemberReader) and the names are parsed from memory.
  *
  * get(out) -> false at the end of the data, otherwise the next name in out. skip() -> the same
  * without copying the name. Opening errors, a damaged gzip stream, a malformed length code and
@@ -13,7 +13,7 @@
 
 #include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/exception/TarvicException.hpp>
-#include <tarvic/lz/GzipStream.hpp>
+#include <tarvic/lz/GzipMemberReader.hpp>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ namespace tarvic
 			typedef std::unique_ptr<this_type> unique_ptr_type;
 
 			tarvic::aio::InputStreamInstance ISI;
-			tarvic::lz::GzipStream GZ;
+			tarvic::lz::GzipMemberReader GZ;
 
 			explicit NameInput(std::string const & filename)
 			: ISI(filename), GZ(ISI), buffer(64 * 1024), pa(buffer.data()), pe(buffer.data()) {}
