@@ -1,5 +1,6 @@
 #include <tarvic/alnio/BamInputCallback.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/StringSerialisation.hpp>
 
 #include <exception>
 
@@ -25,23 +26,25 @@ tarvic::alnio::BamInputCallback::~BamInputCallback()
 	PCOS.reset();
 }
 
+namespace
+{
+	// collects the length code of a name (at most 10 bytes for 64 bits)
+	struct LengthCode
+	{
+		char data[10];
+		unsigned int n = 0;
+		void put(uint8_t const b) { data[n++] = static_cast<char>(b); }
+	};
+}
+
 void tarvic::alnio::BamInputCallback::operator()(BamAlignment const & A)
 {
 	uint32_t const l = A.getLReadName();
-	uint64_t n = l ? l - 1 : 0;
-	// the length code as written by StringSerialisation: 7 bits per byte, low group first
-	char code[10];
-	unsigned int c = 0;
-	do
-	{
-		uint8_t b = static_cast<uint8_t>(n & 0x7F);
-		n >>= 7;
-		if (n)
-			b |= 0x80;
-		code[c++] = static_cast<char>(b);
-	} while (n);
-	PGZ->write(code, c);
-	PGZ->write(A.getName(), l ? l - 1 : 0);
+	uint32_t const n = l ? l - 1 : 0;
+	LengthCode code;
+	tarvic::util::StringSerialisation::serialiseLength(code, n);
+	PGZ->write(code.data, code.n);
+	PGZ->write(A.getName(), n);
 }
 
 void tarvic::alnio::BamInputCallback::finish()
