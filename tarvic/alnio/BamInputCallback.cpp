@@ -1,35 +1,61 @@
 #include <tarvic/alnio/BamInputCallback.hpp>
+#include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/util/StringSerialisation.hpp>
 
+#include <exception>
+
 tarvic::alnio::BamInputCallback::BamInputCallback(std::string const & rfilename)
-: filename(rfilename), PCOS(new tarvic::aio::OutputStreamInstance(filename)), PGZ(new tarvic::lz::GzipOutputStream(*PCOS, 64 * 1024, -1)), name()
+: filename(rfilename), PCOS(new tarvic::aio::OutputStreamInstance(filename)), PGZ(new tarvic::lz::GzipMemberWriter(*PCOS, 1, 64 * 1024, 4))
 {
 }
 
 tarvic::alnio::BamInputCallback::~BamInputCallback()
 {
-	// the gzip stream ends its member in its destructor unless an exception unwinds
+	if (PGZ && !std::uncaught_exceptions())
+	{
+		try
+		{
+			PGZ->finish();
+		}
+		catch (...)
+		{
+		}
+	}
+	// without finish() the writer drops what it has not written yet
 	PGZ.reset();
 	PCOS.reset();
+}
+
+namespace
+{
+	// collects the length code of a name (at most 10 bytes for 64 bits)
+	struct LengthCode
+	{
+		char data[10];
+		unsigned int n = 0;
+		void put(uint8_t const b) { data[n++] = static_cast<char>(b); }
+	};
 }
 
 void tarvic::alnio::BamInputCallback::operator()(BamAlignment const & A)
 {
 	uint32_t const l = A.getLReadName();
-	name.assign(A.getName(), l ? l - 1 : 0);
-	tarvic::util::StringSerialisation::serialiseString(*PGZ, name);
+	uint32_t const n = l ? l - 1 : 0;
+	LengthCode code;
+	tarvic::util::StringSerialisation::serialiseLength(code, n);
+	PGZ->write(code.data, code.n);
+	PGZ->write(A.getName(), n);
 }
 
 void tarvic::alnio::BamInputCallback::finish()
 {
 	if (!PGZ)
 		return;
-	PGZ->flush();
-	PGZ->doTerminate();
+	bool const ok = PGZ->finish();
 	PGZ.reset();
-	PCOS->flush();
-	if (!*PCOS)
+	if (!ok)
 	{
+		PCOS.reset();
 		tarvic::exception::TarvicException se;
 		se.getStream() << "BamInputCallback: failed to write " << filename << std::endl;
 		se.finish();

@@ -1,18 +1,21 @@
 /*
  * BamInputCallback: an input callback of the collating decoder that writes the read-name file:
- * one gzip stream (buffer 65536, default level) holding the serialised read name of every
- * alignment, in input order, so that the n-th name is that of the alignment of rank n.
+ * the serialised read name (length code, bytes) of every alignment, in input order, so that the
+ * n-th name is that of the alignment of rank n. The file is gzip: a sequence of members of
+ * 64 KiB of data each, compressed at a fast level on one background thread (GzipMemberWriter),
+ * so the decoding thread only copies the name bytes.
  *
- * finish() ends the gzip stream and flushes the file; it throws a TarvicException when either
- * fails. Call it once the input is read. The destructor finishes what finish() has not, without
- * throwing (and leaves the stream without its trailer while an exception unwinds).
+ * finish() writes the last member and flushes the file; it throws a TarvicException
+ * ("BamInputCallback: failed to write <file>") when any part of the file failed to be written.
+ * Call it once the input is read. The destructor finishes what finish() has not, without
+ * throwing; while an exception unwinds it only stops the worker and leaves the file incomplete.
  */
 #ifndef TARVIC_ALNIO_BAMINPUTCALLBACK_HPP
 #define TARVIC_ALNIO_BAMINPUTCALLBACK_HPP
 
 #include <tarvic/alnio/CollatingBamDecoderAlignmentInputCallback.hpp>
 #include <tarvic/aio/OutputStreamInstance.hpp>
-#include <tarvic/lz/GzipOutputStream.hpp>
+#include <tarvic/lz/GzipMemberWriter.hpp>
 #include <memory>
 #include <string>
 
@@ -27,8 +30,7 @@ namespace tarvic
 
 			std::string const filename;
 			tarvic::aio::OutputStreamInstance::unique_ptr_type PCOS;
-			tarvic::lz::GzipOutputStream::unique_ptr_type PGZ;
-			std::string name;
+			tarvic::lz::GzipMemberWriter::unique_ptr_type PGZ;
 
 			explicit BamInputCallback(std::string const & filename);
 			~BamInputCallback() override;

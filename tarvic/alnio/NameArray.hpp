@@ -1,7 +1,7 @@
 /*
  * NameArray: the read-name file (NameInput) seen as an array indexed by rank, read forward
- * only. operator[](rank) reads names until it reaches the rank and returns a copy of that name;
- * asking again for the same rank reads nothing. Ranks must not decrease: a rank below the
+ * only. operator[](rank) passes over the names before the rank and returns a copy of that
+ * name; asking again for the same rank reads nothing. Ranks must not decrease: a rank below the
  * current one, or one beyond the end of the file, throws a TarvicException.
  */
 #ifndef TARVIC_ALNIO_NAMEARRAY_HPP
@@ -34,7 +34,9 @@ namespace tarvic
 				}
 				while (cursor < static_cast<int64_t>(rank))
 				{
-					if (!get(current))
+					// names before the one asked for are passed over without a copy
+					bool const found = (cursor + 1 == static_cast<int64_t>(rank)) ? get(current) : skip();
+					if (!found)
 					{
 						tarvic::exception::TarvicException se;
 						se.getStream() << "NameArray: rank " << rank << " is beyond the end of the name file (" << (cursor + 1) << " names)" << std::endl;

@@ -1,17 +1,24 @@
 /*
- * NameInput: reads the read-name file of duplicate marking: one gzip stream holding, in input
- * order, the serialised read name (length code, bytes) of every alignment. get(out) -> false at
- * the end of the data, otherwise the next name in out. Opening errors, a damaged gzip stream and
- * a name cut short throw a TarvicException.
+ * NameInput: reads the read-name file of duplicate marking: gzip data (one or more members)
+ * holding, in input order, the serialised read name (length code, bytes) of every alignment.
+ * The data is inflated in 64 KiB pieces (GzipMemberReader) and the names are parsed from memory.
+ *
+ * get(out) -> false at the end of the data, otherwise the next name in out. skip() -> the same
+ * without copying the name. Opening errors, a damaged gzip stream, a malformed length code and
+ * a name cut short throw a TarvicException. A length from the file allocates only as its bytes
+ * arrive.
  */
 #ifndef TARVIC_ALNIO_NAMEINPUT_HPP
 #define TARVIC_ALNIO_NAMEINPUT_HPP
 
 #include <tarvic/aio/InputStreamInstance.hpp>
-#include <tarvic/lz/BufferedGzipStream.hpp>
-#include <tarvic/util/StringSerialisation.hpp>
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/lz/GzipMemberReader.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvic
 {
@@ -23,16 +30,86 @@ namespace tarvic
 			typedef std::unique_ptr<this_type> unique_ptr_type;
 
 			tarvic::aio::InputStreamInstance ISI;
-			tarvic::lz::BufferedGzipStream GZ;
+			tarvic::lz::GzipMemberReader GZ;
 
-			explicit NameInput(std::string const & filename) : ISI(filename), GZ(ISI, 64 * 1024, 64 * 1024) {}
+			explicit NameInput(std::string const & filename)
+			: ISI(filename), GZ(ISI), buffer(64 * 1024), pa(buffer.data()), pe(buffer.data()) {}
+			NameInput(NameInput const &) = delete;
+			NameInput & operator=(NameInput const &) = delete;
 
 			bool get(std::string & out)
 			{
-				if (GZ.peek() == std::istream::traits_type::eof())
+				if (pa == pe && !fill())
 					return false;
-				out = tarvic::util::StringSerialisation::deserialiseString(GZ);
+				uint64_t todo = getLength();
+				uint64_t const here = std::min<uint64_t>(todo, pe - pa);
+				out.assign(pa, here);
+				pa += here;
+				todo -= here;
+				while (todo)
+				{
+					if (!fill())
+						fail("EOF in ::tarvic::util::StringSerialisation::deserialiseString()");
+					uint64_t const piece = std::min<uint64_t>(todo, pe - pa);
+					out.append(pa, piece);
+					pa += piece;
+					todo -= piece;
+				}
 				return true;
+			}
+
+			bool skip()
+			{
+				if (pa == pe && !fill())
+					return false;
+				uint64_t todo = getLength();
+				for (;;)
+				{
+					uint64_t const piece = std::min<uint64_t>(todo, pe - pa);
+					pa += piece;
+					todo -= piece;
+					if (!todo)
+						return true;
+					if (!fill())
+						fail("EOF in ::tarvic::util::StringSerialisation::deserialiseString()");
+				}
+			}
+
+			private:
+			std::vector<char> buffer;
+			char const * pa;
+			char const * pe;
+
+			bool fill()
+			{
+				uint64_t const r = GZ.read(buffer.data(), buffer.size());
+				pa = buffer.data();
+				pe = pa + r;
+				return r != 0;
+			}
+
+			uint64_t getLength()
+			{
+				uint64_t v = 0;
+				for (unsigned int shift = 0; ; shift += 7)
+				{
+					if (pa == pe && !fill())
+						fail("EOF in ::tarvic::util::StringSerialisation::deserialiseString()");
+					unsigned int const c = static_cast<uint8_t>(*pa++);
+					if (shift > 63 || (shift == 63 && (c & 0x7E)))
+						fail("malformed length in ::tarvic::util::StringSerialisation::deserialiseString()");
+					v |= static_cast<uint64_t>(c & 0x7F) << shift;
+					if (!(c & 0x80))
+						return v;
+				}
+			}
+
+			[[noreturn]] static void fail(char const * text)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << text << std::endl;
+				se.finish();
+				throw se;
 			}
 		};
 	}

@@ -1,0 +1,115 @@
+/*
+ * GzipMemberWriter: writes a byte sequence to an ostream as a gzip file of one or more
+ * members, compressing on one background thread so that the producer only copies bytes.
+ *
+ * write(p, n) appends bytes to the current block. Each time a block holds blocksize bytes it is
+ * queued for the worker (at most maxqueued blocks wait; the producer blocks while the queue is
+ * full). The worker compresses each block into one complete gzip member (libdeflate, the given
+ * level) and writes the members to out in order. Block buffers are recycled, so memory stays
+ * at about (maxqueued + 2) blocks plus one compressed block.
+ *
+ * finish() queues the last (partial) block, waits for the worker, flushes out and returns true
+ * when every member was written and out tests good. A file without any data still gets one
+ * empty member, so the output is always a valid gzip file. Call it once; write() after finish()
+ * is a logic error. A write failure in the worker is kept and reported by finish(); from then on
+ * the worker drops blocks without compressing them, so the producer never waits for nothing.
+ *
+ * The constructor throws a TarvicException for an unsupported level or when the compressor
+ * cannot be set up. out is not owned; the worker uses it until finish() returns or the object
+ * is destroyed, the caller must not touch it meanwhile. The destructor without finish() drops
+ * blocks not yet written, joins the worker and never throws (the output is then incomplete).
+ */
+#ifndef TARVIC_LZ_GZIPMEMBERWRITER_HPP
+#define TARVIC_LZ_GZIPMEMBERWRITER_HPP
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+struct libdeflate_compressor;
+
+namespace tarvic
+{
+	namespace lz
+	{
+		struct GzipMemberWriter
+		{
+			typedef GzipMemberWriter this_type;
+			typedef std::unique_ptr<this_type> unique_ptr_type;
+
+			GzipMemberWriter(std::ostream & out, int level = 1, uint64_t blocksize = 64 * 1024, uint64_t maxqueued = 4);
+			~GzipMemberWriter();
+			GzipMemberWriter(GzipMemberWriter const &) = delete;
+			GzipMemberWriter & operator=(GzipMemberWriter const &) = delete;
+
+			void write(char const * p, uint64_t n)
+			{
+				while (n)
+				{
+					uint64_t const room = blocksize - fill;
+					if (n < room)
+					{
+						std::memcpy(current.data() + fill, p, n);
+						fill += n;
+						return;
+					}
+					std::memcpy(current.data() + fill, p, room);
+					fill = blocksize;
+					p += room;
+					n -= room;
+					handOver();
+				}
+			}
+
+			bool finish();
+
+			// number of members written so far (complete after finish())
+			uint64_t getMembers() const;
+
+			private:
+			struct Block
+			{
+				std::vector<char> data;
+				uint64_t fill = 0;
+			};
+
+			std::ostream & out;
+			uint64_t const blocksize;
+			uint64_t const maxqueued;
+			libdeflate_compressor * compressor;
+
+			// producer side
+			std::vector<char> current;
+			uint64_t fill;
+			uint64_t handedover;
+			bool finished;
+
+			// shared, under lock
+			mutable std::mutex lock;
+			std::condition_variable havework;
+			std::condition_variable haveroom;
+			// blocks waiting for the worker: a ring of maxqueued slots, so queueing never allocates
+			std::vector<Block> ring;
+			uint64_t head;
+			uint64_t queued;
+			std::vector<std::vector<char>> spare;
+			bool ending;
+			bool abandon;
+			bool failed;
+			uint64_t members;
+
+			std::thread worker;
+
+			void handOver();
+			void queueCurrent();
+			void run();
+			void stop(bool drop);
+		};
+	}
+}
+#endif
