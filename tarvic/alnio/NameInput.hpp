@@ -1,7 +1,8 @@
 /*
  * NameInput: reads the read-name file of duplicate marking: gzip data (one or more members)
  * holding, in input order, the serialised read name (length code, bytes) of every alignment.
- * The data is inflated in 64 KiB pieces (GzipMemberReader) and the names are parsed from memory.
+ * The data is inflated in 64 KiB pieces (GzipMemberReader) on a thread of its own, up to four
+ * pieces ahead, and the names are parsed from memory on the caller's thread.
  *
  * get(out) -> false at the end of the data, otherwise the next name in out. skip() -> the same
  * without copying the name. Opening errors, a damaged gzip stream, a malformed length code and
@@ -14,10 +15,13 @@
 #include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/lz/GzipMemberReader.hpp>
+#include <tarvic/parallel/BatchHandOff.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvic
@@ -33,7 +37,16 @@ namespace tarvic
 			tarvic::lz::GzipMemberReader GZ;
 
 			explicit NameInput(std::string const & filename)
-			: ISI(filename), GZ(ISI), buffer(64 * 1024), pa(buffer.data()), pe(buffer.data()) {}
+			: ISI(filename), GZ(ISI), handoff("NameInput", 64 * 1024, 4), current(nullptr), pa(nullptr), pe(nullptr), inflater()
+			{
+				inflater = std::thread([this] { inflate(); });
+			}
+			~NameInput()
+			{
+				handoff.stop();
+				if (inflater.joinable())
+					inflater.join();
+			}
 			NameInput(NameInput const &) = delete;
 			NameInput & operator=(NameInput const &) = delete;
 
@@ -76,18 +89,57 @@ namespace tarvic
 			}
 
 			private:
-			std::vector<char> buffer;
+			struct Piece
+			{
+				std::vector<char> data;
+				uint64_t size;
+				explicit Piece(uint64_t const n) : data(n), size(0) {}
+			};
+			tarvic::parallel::BatchHandOff<Piece> handoff;
+			Piece * current;
 			char const * pa;
 			char const * pe;
+			std::thread inflater;
+
+			// the inflating thread: pieces in file order, then the end or the failure
+			void inflate()
+			{
+				std::exception_ptr kept;
+				try
+				{
+					while (Piece * P = handoff.takeFree())
+					{
+						P->size = GZ.read(P->data.data(), P->data.size());
+						if (!P->size)
+						{
+							handoff.putFree(P);
+							break;
+						}
+						handoff.putFull(P);
+					}
+				}
+				catch (...)
+				{
+					kept = std::current_exception();
+				}
+				handoff.finish(kept);
+			}
 
 			bool fill()
 			{
-				uint64_t const r = GZ.read(buffer.data(), buffer.size());
-				pa = buffer.data();
-				pe = pa + r;
-				return r != 0;
+				if (current)
+				{
+					handoff.putFree(current);
+					current = nullptr;
+					pa = pe = nullptr;
+				}
+				current = handoff.takeFull();
+				if (!current)
+					return false;
+				pa = current->data.data();
+				pe = pa + current->size;
+				return true;
 			}
-
 			uint64_t getLength()
 			{
 				uint64_t v = 0;
