@@ -46,6 +46,50 @@ namespace tarvic
 				return true;
 			}
 
+			// The digits c..e of a number that is not negative, with a as the whole text for
+			// messages: maxDigits is the length of the largest value, prefixMax and lastMax its
+			// value without the last digit and its last digit. Shorter numbers cannot overflow.
+			template<typename N, typename iterator>
+			N parseMagnitude(iterator const a, iterator const e, iterator const c, uint64_t const maxDigits,
+				uint64_t const prefixMax, uint64_t const lastMax, char const * tooLong, char const * divReason, char const * modReason) const
+			{
+				uint64_t const n = static_cast<uint64_t>(e - c);
+
+				if (n < maxDigits)
+				{
+					N v = 0;
+					for (iterator p = c; p != e; ++p)
+					{
+						if (!isDigit(*p))
+							fail(a, e, " (invalid characters)");
+						v = static_cast<N>(v * 10 + static_cast<N>(*p - '0'));
+					}
+					return v;
+				}
+
+				if (n != maxDigits)
+					fail(a, e, tooLong);
+
+				if (!allDigits(c, e))
+					fail(a, e, " (invalid characters)");
+
+				N v = 0;
+				iterator const last = e - 1;
+				for (iterator p = c; p != last; ++p)
+					v = static_cast<N>(v * 10 + static_cast<N>(*p - '0'));
+				N const lastDigit = static_cast<N>(*last - '0');
+
+				if (static_cast<uint64_t>(v) >= prefixMax)
+				{
+					if (static_cast<uint64_t>(v) > prefixMax)
+						fail(a, e, divReason);
+					else if (static_cast<uint64_t>(lastDigit) > lastMax)
+						fail(a, e, modReason);
+				}
+
+				return static_cast<N>(v * 10 + lastDigit);
+			}
+
 			public:
 			template<typename N, typename iterator>
 			N parseUnsignedNumber(iterator const a, iterator const e) const
@@ -61,41 +105,8 @@ namespace tarvic
 				while (e - c >= 2 && *c == '0')
 					++c;
 
-				uint64_t const n = static_cast<uint64_t>(e - c);
-
-				if (n < unsignedDigits[k])
-				{
-					N v = 0;
-					for (iterator p = c; p != e; ++p)
-					{
-						if (!isDigit(*p))
-							fail(a, e, " (invalid characters)");
-						v = static_cast<N>(v * 10 + static_cast<N>(*p - '0'));
-					}
-					return v;
-				}
-
-				if (n != unsignedDigits[k])
-					fail(a, e, " (number out of range for type, number is too long)");
-
-				if (!allDigits(c, e))
-					fail(a, e, " (invalid characters)");
-
-				N v = 0;
-				iterator const last = e - 1;
-				for (iterator p = c; p != last; ++p)
-					v = static_cast<N>(v * 10 + static_cast<N>(*p - '0'));
-				N const lastDigit = static_cast<N>(*last - '0');
-
-				if (v >= unsignedPrefixMax[k])
-				{
-					if (v > unsignedPrefixMax[k])
-						fail(a, e, " (number out of range for type, div)");
-					else if (lastDigit > unsignedLastMax[k])
-						fail(a, e, " (number out of range for type, mod)");
-				}
-
-				return static_cast<N>(v * 10 + lastDigit);
+				return parseMagnitude<N>(a, e, c, unsignedDigits[k], unsignedPrefixMax[k], unsignedLastMax[k],
+					" (number out of range for type, number is too long)", " (number out of range for type, div)", " (number out of range for type, mod)");
 			}
 
 			template<typename N, typename iterator>
@@ -122,41 +133,8 @@ namespace tarvic
 				uint64_t const n = static_cast<uint64_t>(e - c);
 
 				if (!negative)
-				{
-					if (n < signedDigits[k])
-					{
-						N v = 0;
-						for (iterator p = c; p != e; ++p)
-						{
-							if (!isDigit(*p))
-								fail(a, e, " (invalid characters)");
-							v = static_cast<N>(v * 10 + static_cast<N>(*p - '0'));
-						}
-						return v;
-					}
-
-					if (n != signedDigits[k])
-						fail(a, e, " (too long for type)");
-
-					if (!allDigits(c, e))
-						fail(a, e, " (invalid characters)");
-
-					N v = 0;
-					iterator const last = e - 1;
-					for (iterator p = c; p != last; ++p)
-						v = static_cast<N>(v * 10 + static_cast<N>(*p - '0'));
-					N const lastDigit = static_cast<N>(*last - '0');
-
-					if (v >= idiv10[k])
-					{
-						if (v > idiv10[k])
-							fail(a, e, " (number out range for type, div)");
-						else if (lastDigit > signedLastMax[k])
-							fail(a, e, " (number out range for type, mod)");
-					}
-
-					return static_cast<N>(v * 10 + lastDigit);
-				}
+					return parseMagnitude<N>(a, e, c, signedDigits[k], static_cast<uint64_t>(idiv10[k]), static_cast<uint64_t>(signedLastMax[k]),
+						" (too long for type)", " (number out range for type, div)", " (number out range for type, mod)");
 				else
 				{
 					if (n < negativeDigits[k])
