@@ -2,29 +2,15 @@
 #ifndef TESTS_UNIT_AIO_TESTDIR_HPP
 #define TESTS_UNIT_AIO_TESTDIR_HPP
 
-#include <cstdlib>
-#include <filesystem>
+#include "../ScratchDirectory.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <string>
 
-struct TestDir
+struct TestDir : public orvanetest::ScratchDirectory
 {
-	std::string path;
-
-	TestDir()
-	{
-		char templ[] = "/tmp/orvane_aio_XXXXXX";
-		char * p = mkdtemp(templ);
-		path = p ? p : "";
-	}
-	~TestDir()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(path, ec);
-	}
-
-	std::string operator()(std::string const & name) const { return path + "/" + name; }
+	TestDir() : ScratchDirectory("orvane_aio") {}
 
 	static void writeFile(std::string const & name, std::string const & data)
 	{

@@ -3,6 +3,8 @@
 #ifndef ORVANE_TESTS_ALNIO_BAMFILESUPPORT_HPP
 #define ORVANE_TESTS_ALNIO_BAMFILESUPPORT_HPP
 
+#include "../ScratchDirectory.hpp"
+
 #include <tarvic/alnio/BamAlignment.hpp>
 #include <tarvic/alnio/BamHeader.hpp>
 
@@ -20,23 +22,9 @@
 
 namespace orvanetest
 {
-	struct TempDir
+	struct TempDir : public ScratchDirectory
 	{
-		std::string path;
-		TempDir()
-		{
-			char tmpl[] = "/tmp/orvane_alnio_XXXXXX";
-			char * p = ::mkdtemp(tmpl);
-			if (!p)
-				throw std::runtime_error("mkdtemp failed");
-			path = p;
-		}
-		~TempDir()
-		{
-			std::error_code ec;
-			std::filesystem::remove_all(path, ec);
-		}
-		std::string file(std::string const & name) const { return path + "/" + name; }
+		TempDir() : ScratchDirectory("orvane_alnio") {}
 	};
 
 	// runs a shell command, returns its standard output; throws when it exits non-zero

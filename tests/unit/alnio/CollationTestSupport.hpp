@@ -5,6 +5,7 @@
 #define ORVANE_TESTS_ALNIO_COLLATIONTESTSUPPORT_HPP
 
 #include "RecordBuilder.hpp"
+#include "../ScratchDirectory.hpp"
 
 #include <tarvic/alnio/BamAlignmentDecoder.hpp>
 #include <tarvic/alnio/BamHeader.hpp>
@@ -83,21 +84,9 @@ namespace orvanetest
 		void operator()(tarvic::alnio::BamAlignment const & A) override { seen.push_back(recordId(A)); }
 	};
 
-	struct ScratchDir
+	struct ScratchDir : public ScratchDirectory
 	{
-		std::string path;
-		ScratchDir()
-		{
-			char templ[] = "/tmp/orvane_collate_XXXXXX";
-			char * p = mkdtemp(templ);
-			path = p ? p : "";
-		}
-		~ScratchDir()
-		{
-			std::error_code ec;
-			std::filesystem::remove_all(path, ec);
-		}
-		std::string operator()(std::string const & name) const { return path + "/" + name; }
+		ScratchDir() : ScratchDirectory("orvane_collate") {}
 	};
 }
 #endif

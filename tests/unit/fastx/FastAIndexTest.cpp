@@ -1,3 +1,5 @@
+#include "../ScratchDirectory.hpp"
+
 #include <tarvic/fastx/FastAIndex.hpp>
 #include <tarvic/fastx/FastAIndexGenerator.hpp>
 #include <gtest/gtest.h>
@@ -63,20 +65,9 @@ namespace
 		return std::string(A.begin(), A.end());
 	}
 
-	struct TempDir
+	struct TempDir : public orvanetest::ScratchDirectory
 	{
-		std::string path;
-		TempDir()
-		{
-			char buf[] = "/tmp/faidxtestXXXXXX";
-			char * p = mkdtemp(buf);
-			path = p ? p : "";
-		}
-		~TempDir()
-		{
-			if (path.size())
-				std::system(("rm -rf '" + path + "'").c_str());
-		}
+		TempDir() : ScratchDirectory("faidxtest") {}
 	};
 
 	bool haveSamtools() { return std::system("samtools --version >/dev/null 2>&1") == 0; }

@@ -3,6 +3,8 @@
 #ifndef TESTS_UNIT_LZ_LZTESTSUPPORT_HPP
 #define TESTS_UNIT_LZ_LZTESTSUPPORT_HPP
 
+#include "../ScratchDirectory.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -35,23 +37,9 @@ namespace lztest
 		return s;
 	}
 
-	struct TempDir
+	struct TempDir : public orvanetest::ScratchDirectory
 	{
-		std::string path;
-		TempDir()
-		{
-			char tmpl[] = "/tmp/orvane_lz_XXXXXX";
-			char * p = mkdtemp(tmpl);
-			if (!p)
-				throw std::runtime_error("mkdtemp failed");
-			path = p;
-		}
-		~TempDir()
-		{
-			std::string const cmd = "rm -rf '" + path + "'";
-			if (std::system(cmd.c_str()) != 0) {}
-		}
-		std::string file(std::string const & name) const { return path + "/" + name; }
+		TempDir() : ScratchDirectory("orvane_lz") {}
 	};
 
 	inline void writeFile(std::string const & name, std::string const & data)

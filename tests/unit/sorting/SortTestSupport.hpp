@@ -2,7 +2,8 @@
 #ifndef TESTS_UNIT_SORTING_SORTTESTSUPPORT_HPP
 #define TESTS_UNIT_SORTING_SORTTESTSUPPORT_HPP
 
-#include <dirent.h>
+#include "../ScratchDirectory.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
@@ -14,35 +15,9 @@
 namespace sorttest
 {
 	// A directory made for one test and removed with its files afterwards.
-	struct ScratchDir
+	struct ScratchDir : public orvanetest::ScratchDirectory
 	{
-		std::string path;
-
-		ScratchDir()
-		{
-			char tmpl[] = "/tmp/sorttest_XXXXXX";
-			char * p = ::mkdtemp(tmpl);
-			path = p ? p : "";
-		}
-		~ScratchDir()
-		{
-			for (auto const & f : files())
-				::unlink((path + "/" + f).c_str());
-			::rmdir(path.c_str());
-		}
-		std::string operator()(std::string const & name) const { return path + "/" + name; }
-		std::vector<std::string> files() const
-		{
-			std::vector<std::string> V;
-			if (DIR * d = ::opendir(path.c_str()))
-			{
-				while (dirent * e = ::readdir(d))
-					if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-						V.push_back(e->d_name);
-				::closedir(d);
-			}
-			return V;
-		}
+		ScratchDir() : ScratchDirectory("sorttest") {}
 	};
 
 	// A key and a payload of any length; serialised as 4 key bytes, 4 length bytes, payload.
