@@ -4,6 +4,12 @@
 // equal read ends decide the duplicates, optical duplicates are found inside tiles. Second pass:
 // the input (or its temporary copy when it came from standard input) is read again in input order
 // and written with the duplicate flag, the optical-duplicate tag and optionally mate CIGARs.
+//
+// Threads besides the BGZF workers ("inputthreads", "outputthreads"): in the first pass records
+// are framed and checked on one thread, collated (with the read-name file and the input copy
+// written) on a second, and turned into read ends on the main thread, while full read-end buffers
+// are sorted and written on a fourth; then the pair groups and the fragment groups are decided at
+// the same time on two threads.
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
 #include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
