@@ -95,7 +95,7 @@ namespace tarvic
 		: A(bufferWords(bufferBytes), false), B(A.size(), false), dataPos(0), indexPos(A.size()), tempFileName(rtempFileName),
 		  tempFileOut(), snappyOut(), runs(), runCounts(), copyAlignments(rcopyAlignments),
 		  minEntryLength(std::numeric_limits<uint64_t>::max()), decodingPrepared(false),
-		  worker(), workerRun(0, 0), workerCount(0), workerRunValid(false), workerError()
+		  worker(), workerRun(0, 0), workerCount(0), workerRunValid(false), workerError(), workerFailed(false)
 		{
 			tarvic::sorting::SortIo::registerTempFile(tempFileName);
 		}
@@ -123,7 +123,11 @@ namespace tarvic
 
 		void ReadEndsContainer::put(ReadEnds const & RE)
 		{
-			throwWorkerError();
+			if (workerFailed.load(std::memory_order_acquire))
+			{
+				waitForWorker();
+				throwWorkerError();
+			}
 			uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
 			uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
 			uint64_t const need = l + nl + 2 * sizeof(uint32_t);
@@ -323,6 +327,7 @@ namespace tarvic
 					catch (...)
 					{
 						workerError = std::current_exception();
+						workerFailed.store(true, std::memory_order_release);
 					}
 				};
 				try

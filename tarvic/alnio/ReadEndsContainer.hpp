@@ -39,6 +39,7 @@
 #include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/lz/SnappyOutputStream.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -82,6 +83,9 @@ namespace tarvic
 			uint64_t workerCount;
 			bool workerRunValid;
 			std::exception_ptr workerError;
+			// set (release) by the worker after it stored workerError, so that put() can look
+			// without waiting for the worker
+			std::atomic<bool> workerFailed;
 
 			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false);
 			~ReadEndsContainer();
