@@ -11,11 +11,15 @@
 #ifndef TARVIC_ALNIO_OPTNAME_HPP
 #define TARVIC_ALNIO_OPTNAME_HPP
 
+#include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/util/NumberSerialisation.hpp>
+#include <tarvic/util/StringPutObject.hpp>
 #include <tarvic/util/StringSerialisation.hpp>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace tarvic
@@ -39,6 +43,28 @@ namespace tarvic
 
 			template<typename stream_type>
 			void serialise(stream_type & out) const
+			{
+				if constexpr (std::is_base_of_v<std::ostream, stream_type>)
+				{
+					// put together in memory, then written at once
+					tarvic::util::StringPutObject S;
+					S.data.reserve(24 + text.size());
+					serialiseFields(S);
+					out.write(S.data.data(), static_cast<std::streamsize>(S.data.size()));
+					if (!out)
+					{
+						tarvic::exception::TarvicException se;
+						se.getStream() << "failure in ::tarvic::util::NumberSerialisation::serialiseNumber()";
+						se.finish();
+						throw se;
+					}
+				}
+				else
+					serialiseFields(out);
+			}
+
+			template<typename stream_type>
+			void serialiseFields(stream_type & out) const
 			{
 				tarvic::util::NumberSerialisation::serialiseNumber(out, rank);
 				tarvic::util::StringSerialisation::serialiseString(out, text);

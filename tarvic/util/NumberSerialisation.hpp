@@ -20,8 +20,11 @@
 #include <tarvic/exception/TarvicException.hpp>
 #include <cstdint>
 #include <iomanip>
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace tarvic
 {
@@ -45,8 +48,19 @@ namespace tarvic
 			template<typename stream_type>
 			static uint64_t serialiseNumber(stream_type & out, uint64_t const v)
 			{
-				for (int shift = 56; shift >= 0; shift -= 8)
-					out.put(static_cast<uint8_t>(v >> shift));
+				if constexpr (std::is_base_of_v<std::ostream, stream_type>)
+				{
+					// one write: a put per byte costs a stream sentry each
+					char b[8];
+					for (unsigned int i = 0; i < 8; ++i)
+						b[i] = static_cast<char>(v >> (56 - 8 * i));
+					out.write(b, 8);
+				}
+				else
+				{
+					for (int shift = 56; shift >= 0; shift -= 8)
+						out.put(static_cast<uint8_t>(v >> shift));
+				}
 				if (!out)
 					throwFailure("failure in ::tarvic::util::NumberSerialisation::serialiseNumber()");
 				return 8;
@@ -79,6 +93,20 @@ namespace tarvic
 			static uint64_t deserialiseNumber(stream_type & in, uint64_t const w)
 			{
 				uint64_t v = 0;
+				if constexpr (std::is_base_of_v<std::istream, stream_type>)
+				{
+					// one read for the usual widths: a get per byte costs a stream sentry each
+					if (w <= 8)
+					{
+						uint8_t b[8];
+						in.read(reinterpret_cast<char *>(b), static_cast<std::streamsize>(w));
+						if (static_cast<uint64_t>(in.gcount()) != w)
+							throwFailure("EOF/failure in ::tarvic::util::NumberSerialisation::deserialiseNumber()");
+						for (uint64_t i = 0; i < w; ++i)
+							v = (v << 8) | b[i];
+						return v;
+					}
+				}
 				for (uint64_t i = 0; i < w; ++i)
 				{
 					int const c = in.get();
