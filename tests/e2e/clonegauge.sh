@@ -223,6 +223,25 @@ run I=<(cat ex.bam) O=once.bam M=once.met
 if samtools quickcheck once.bam 2>/dev/null; then fail "pipe input: output looks complete"; fi
 notmp "pipe input"
 
+# --- a BAM file cut short (inside a BGZF block) fails in the first pass, from a file and from
+# standard input, with one and with several threads: exit 1, the reader's message, no output,
+# nothing left behind
+head -c $(( $(stat -c %s ex.bam) / 2 )) ex.bam > cut.bam
+for threads in 1 4; do
+  run I=cut.bam O=cut.out.bam M=cut.met inputthreads=$threads outputthreads=$threads
+  [ "$rc" -eq 1 ] || fail "cut file, $threads threads: exit $rc"
+  grep -q 'eof\|EOF' err || fail "cut file, $threads threads: no end-of-file message: $err"
+  [ ! -s cut.out.bam ] || fail "cut file, $threads threads: output written"
+  notmp "cut file, $threads threads"
+  set +e
+  "$cg" verbose=0 tmpfile="$work/tmp/t" O=cut.out.bam M=cut.met inputthreads=$threads < cut.bam 2>err
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "cut standard input, $threads threads: exit $rc"
+  notmp "cut standard input, $threads threads"
+done
+rm -f cut.out.bam cut.met
+
 # --- errors: exit 1 with the message, nothing left behind
 while IFS='|' read -r args msg; do
   # shellcheck disable=SC2086
