@@ -129,8 +129,11 @@ namespace tarvic
 			if (in.eof())
 				in.clear();
 			uint64_t const rest = zstream->getAvailIn();
-			for (uint64_t i = 0; i < rest; ++i)
-				in.unget();
+			// straight on the buffer: istream::unget would build a sentry for every byte
+			std::streambuf * const sb = in.rdbuf();
+			for (uint64_t i = 0; i < rest && in; ++i)
+				if (!sb || std::istream::traits_type::eq_int_type(sb->sungetc(), std::istream::traits_type::eof()))
+					in.setstate(std::ios::badbit);
 			zstream->setAvailIn(0);
 			if (!in)
 			{
