@@ -46,9 +46,9 @@ namespace tarvic
 			{
 				if constexpr (std::is_base_of_v<std::ostream, stream_type>)
 				{
-					// put together in memory, then written at once
-					tarvic::util::StringPutObject S;
-					S.data.reserve(24 + text.size());
+					// put together in memory (one buffer per thread, reused), then written at once
+					thread_local tarvic::util::StringPutObject S;
+					S.data.clear();
 					serialiseFields(S);
 					out.write(S.data.data(), static_cast<std::streamsize>(S.data.size()));
 					if (!out)
