@@ -7,10 +7,10 @@ namespace tarvic
 {
 	namespace lz
 	{
-		GzipMemberWriter::GzipMemberWriter(std::ostream & rout, int const level, uint64_t const rblocksize, uint64_t const rmaxqueued)
-		: out(rout), blocksize(rblocksize ? rblocksize : 1), maxqueued(rmaxqueued ? rmaxqueued : 1), compressor(nullptr),
-		  current(blocksize), fill(0), handedover(0), finished(false),
-		  lock(), havework(), haveroom(), ring(maxqueued), head(0), queued(0), spare(), ending(false), abandon(false), failed(false), members(0), worker()
+		GzipMemberWriter::GzipMemberWriter(std::ostream & rout, int const level, uint64_t const rblocksize, uint64_t const maxqueued)
+		: out(rout), blocksize(rblocksize ? rblocksize : 1), compressor(nullptr),
+		  handoff("GzipMemberWriter", blocksize, (maxqueued ? maxqueued : 1) + 1), current(nullptr), fill(0), handedover(0), finished(false),
+		  failed(false), abandon(false), members(0), worker()
 		{
 			if (level < 0 || level > 12)
 			{
@@ -27,10 +27,9 @@ namespace tarvic
 				se.finish();
 				throw se;
 			}
+			current = handoff.takeFree();
 			try
 			{
-				// every buffer there is fits, so returning one never allocates in the worker
-				spare.reserve(maxqueued + 2);
 				worker = std::thread(&GzipMemberWriter::run, this);
 			}
 			catch (...)
@@ -43,86 +42,45 @@ namespace tarvic
 		GzipMemberWriter::~GzipMemberWriter()
 		{
 			if (!finished)
-				stop(true);
-			libdeflate_free_compressor(compressor);
-		}
-
-		void GzipMemberWriter::queueCurrent()
-		{
 			{
-				std::unique_lock<std::mutex> L(lock);
-				haveroom.wait(L, [this] { return queued < maxqueued; });
-				Block & B = ring[(head + queued) % maxqueued];
-				B.data = std::move(current);
-				B.fill = fill;
-				queued += 1;
+				abandon = true;
+				stop();
 			}
-			havework.notify_one();
-			handedover += 1;
-			fill = 0;
+			libdeflate_free_compressor(compressor);
 		}
 
 		void GzipMemberWriter::handOver()
 		{
-			// get the next buffer first, so that a failed allocation leaves the current block as it is
-			std::vector<char> next;
-			{
-				std::lock_guard<std::mutex> L(lock);
-				if (!spare.empty())
-				{
-					next = std::move(spare.back());
-					spare.pop_back();
-				}
-			}
-			if (next.size() != blocksize)
-				next.resize(blocksize);
-			queueCurrent();
-			current = std::move(next);
+			current->fill = fill;
+			handoff.putFull(current);
+			handedover += 1;
+			fill = 0;
+			current = handoff.takeFree();
 		}
 
 		void GzipMemberWriter::run()
 		{
 			std::vector<char> packed;
-			bool ok = true;
 			try
 			{
 				packed.resize(libdeflate_gzip_compress_bound(compressor, blocksize));
 			}
 			catch (...)
 			{
-				ok = false;
-			}
-			if (!ok)
-			{
-				std::lock_guard<std::mutex> L(lock);
 				failed = true;
 			}
 
-			for (;;)
+			// after a failure (or when abandoned) blocks are only recycled, so the producer
+			// never waits for a worker that has stopped taking them
+			while (Block * B = handoff.takeFull())
 			{
-				Block B;
-				bool skip;
+				if (!failed && !abandon)
 				{
-					std::unique_lock<std::mutex> L(lock);
-					havework.wait(L, [this] { return queued || ending; });
-					if (!queued)
-						return;
-					B = std::move(ring[head]);
-					head = (head + 1) % maxqueued;
-					queued -= 1;
-					skip = failed || abandon;
-				}
-				haveroom.notify_one();
-
-				bool good = true;
-				if (!skip)
-				{
+					bool good = false;
 					try
 					{
-						size_t const n = libdeflate_gzip_compress(compressor, B.data.data(), B.fill, packed.data(), packed.size());
-						if (!n)
-							good = false;
-						else
+						size_t const n = libdeflate_gzip_compress(compressor, B->data.data(), B->fill, packed.data(), packed.size());
+						if (n)
 						{
 							out.write(packed.data(), static_cast<std::streamsize>(n));
 							good = static_cast<bool>(out);
@@ -130,51 +88,47 @@ namespace tarvic
 					}
 					catch (...)
 					{
-						good = false;
 					}
+					if (good)
+						members += 1;
+					else
+						failed = true;
 				}
-
-				std::lock_guard<std::mutex> L(lock);
-				if (!good)
-					failed = true;
-				else if (!skip)
-					members += 1;
-				spare.push_back(std::move(B.data));
+				handoff.putFree(B);
 			}
 		}
 
-		void GzipMemberWriter::stop(bool const drop)
+		void GzipMemberWriter::stop()
 		{
-			{
-				std::lock_guard<std::mutex> L(lock);
-				ending = true;
-				if (drop)
-					abandon = true;
-			}
-			havework.notify_all();
+			handoff.finish(nullptr);
 			if (worker.joinable())
 				worker.join();
 		}
 
 		bool GzipMemberWriter::finish()
 		{
-			if (finished)
+			if (!finished)
 			{
-				std::lock_guard<std::mutex> L(lock);
-				return !failed && static_cast<bool>(out);
+				finished = true;
+				// the last block; with no data at all it makes the one empty member
+				if (fill || !handedover)
+				{
+					current->fill = fill;
+					handoff.putFull(current);
+					handedover += 1;
+					fill = 0;
+				}
+				else
+					handoff.putFree(current);
+				current = nullptr;
+				stop();
+				out.flush();
 			}
-			finished = true;
-			// the last block; with no data at all it makes the one empty member
-			if (fill || !handedover)
-				queueCurrent();
-			stop(false);
-			out.flush();
 			return !failed && static_cast<bool>(out);
 		}
 
 		uint64_t GzipMemberWriter::getMembers() const
 		{
-			std::lock_guard<std::mutex> L(lock);
 			return members;
 		}
 	}

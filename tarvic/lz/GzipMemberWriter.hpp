@@ -6,7 +6,7 @@
  * queued for the worker (at most maxqueued blocks wait; the producer blocks while the queue is
  * full). The worker compresses each block into one complete gzip member (libdeflate, the given
  * level) and writes the members to out in order. Block buffers are recycled, so memory stays
- * at about (maxqueued + 2) blocks plus one compressed block.
+ * at maxqueued + 1 blocks plus one compressed block.
  *
  * finish() queues the last (partial) block, waits for the worker, flushes out and returns true
  * when every member was written and out tests good. A file without any data still gets one
@@ -22,11 +22,12 @@
 #ifndef TARVIC_LZ_GZIPMEMBERWRITER_HPP
 #define TARVIC_LZ_GZIPMEMBERWRITER_HPP
 
-#include <condition_variable>
+#include <tarvic/parallel/BatchHandOff.hpp>
+
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -54,11 +55,11 @@ namespace tarvic
 					uint64_t const room = blocksize - fill;
 					if (n < room)
 					{
-						std::memcpy(current.data() + fill, p, n);
+						std::memcpy(current->data.data() + fill, p, n);
 						fill += n;
 						return;
 					}
-					std::memcpy(current.data() + fill, p, room);
+					std::memcpy(current->data.data() + fill, p, room);
 					fill = blocksize;
 					p += room;
 					n -= room;
@@ -75,40 +76,32 @@ namespace tarvic
 			struct Block
 			{
 				std::vector<char> data;
-				uint64_t fill = 0;
+				uint64_t fill;
+				explicit Block(uint64_t const n) : data(n), fill(0) {}
 			};
 
 			std::ostream & out;
 			uint64_t const blocksize;
-			uint64_t const maxqueued;
 			libdeflate_compressor * compressor;
 
-			// producer side
-			std::vector<char> current;
+			// the producer's block; filled blocks go to the worker through the hand-off, which
+			// recycles them, so memory stays at maxqueued + 1 blocks
+			tarvic::parallel::BatchHandOff<Block> handoff;
+			Block * current;
 			uint64_t fill;
 			uint64_t handedover;
 			bool finished;
 
-			// shared, under lock
-			mutable std::mutex lock;
-			std::condition_variable havework;
-			std::condition_variable haveroom;
-			// blocks waiting for the worker: a ring of maxqueued slots, so queueing never allocates
-			std::vector<Block> ring;
-			uint64_t head;
-			uint64_t queued;
-			std::vector<std::vector<char>> spare;
-			bool ending;
-			bool abandon;
-			bool failed;
-			uint64_t members;
+			// set by the worker (failed), by the destructor (abandon)
+			std::atomic<bool> failed;
+			std::atomic<bool> abandon;
+			std::atomic<uint64_t> members;
 
 			std::thread worker;
 
 			void handOver();
-			void queueCurrent();
 			void run();
-			void stop(bool drop);
+			void stop();
 		};
 	}
 }
