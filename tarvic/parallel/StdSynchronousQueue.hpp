@@ -12,6 +12,7 @@
 #include <tarvic/parallel/StdSemaphore.hpp>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 namespace tarvic
 {
@@ -47,20 +48,25 @@ namespace tarvic
 			virtual T deque()
 			{
 				semaphore.wait();
-				ScopeStdSpinLock slock(lock);
-				T const v = Q.front();
-				Q.pop_front();
-				return v;
+				return takeFront();
 			}
 
 			virtual bool trydeque(T & v)
 			{
 				if (!semaphore.trywait())
 					return false;
-				ScopeStdSpinLock slock(lock);
-				v = Q.front();
-				Q.pop_front();
+				v = takeFront();
 				return true;
+			}
+
+			protected:
+			// the oldest element; the caller has taken one count of the semaphore for it
+			T takeFront()
+			{
+				ScopeStdSpinLock slock(lock);
+				T v = std::move(Q.front());
+				Q.pop_front();
+				return v;
 			}
 		};
 	}
