@@ -586,6 +586,8 @@ namespace
 			uint64_t tagEnd = 0;
 		};
 		unsigned int const numBuilders = 3;
+		// batches held here at a time: fewer than the pair reader's 8, so that it always has one
+		// to fill while this thread waits for the next
 		uint64_t const maxJobs = 4;
 		std::vector<ReadEndsJob> jobs(maxJobs);
 		std::vector<ReadEndsJob *> freeJobs;
