@@ -29,7 +29,9 @@
  * rank, read group and library; coordinate -1, the rest 0); on a reset record,
  * fillFragInfo(info, RE, tagId) and fillFragPairInfo(A1, info1, A2, info2, RE, tagId) build
  * exactly the records of fillFrag(A, header, RE, tagId) and fillFragPair(A1, A2, header, RE,
- * tagId) for mapped reads, throwing the same errors; orderOK(info1, info2) is orderOK(A1, A2). ReadGroupCache remembers the last read group name looked up (one per thread).
+ * tagId) for mapped reads, throwing the same errors; orderOK(info1, info2) is orderOK(A1, A2).
+ * ReadGroupCache remembers the last read group name looked up and its index (use one per
+ * thread and header).
  * parseReadName(begin, end, tile, x, y) is parseReadNameValid followed, when valid, by
  * parseReadNameTile, in one backward pass over the last three fields; false leaves the
  * outputs alone.
