@@ -42,6 +42,7 @@
 #include <tarvic/fastx/FastATwoBitTable.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallbackMD5.hpp>
 #include <tarvic/math/nextTwoPow.hpp>
+#include <tarvic/parallel/OrderedJobPool.hpp>
 #include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
 #include <tarvic/timing/RealTimeClock.hpp>
 #include <tarvic/trie/SimpleTrie.hpp>
@@ -563,105 +564,295 @@ namespace
 		tarvic::alnio::BackgroundPairReader pairs(*CBD);
 		tarvic::alnio::BackgroundPairReader::Batch * batch = nullptr;
 
-		while ((batch = pairs.next()))
+		// The read ends of each batch of pairs are built on worker threads (what each read
+		// gives, read once, then the container entries) while this thread keeps the metrics, the
+		// tag numbers and the mate CIGARs and appends the entries of the batches before, all in
+		// input order. A pair a worker could not build is built here again, with the batch's
+		// pairs after it, so that its error is thrown in order.
+		typedef tarvic::alnio::ReadEndsBase::ReadInfo read_info_type;
+		typedef tarvic::alnio::ReadEndsContainer REC_type;
+		struct ReadEndsJob
 		{
-			for (uint64_t bi = 0; bi < batch->size; ++bi)
+			tarvic::alnio::BackgroundPairReader::Batch * batch = nullptr;
+			// two per pair (first, second)
+			std::vector<read_info_type> info;
+			// tag number per pair (tag modes), set here before the job is submitted
+			std::vector<uint64_t> tagid;
+			// entries per pair: pair end (both mapped), fragment end of first and of second
+			std::vector<uint8_t> entries;
+			// the workers build the pairs before this one
+			uint64_t buildEnd = 0;
+			// tag numbers are set for the pairs before this one
+			uint64_t tagEnd = 0;
+		};
+		unsigned int const numBuilders = 3;
+		// batches held here at a time: fewer than the pair reader's 8, so that it always has one
+		// to fill while this thread waits for the next
+		uint64_t const maxJobs = 4;
+		std::vector<ReadEndsJob> jobs(maxJobs);
+		std::vector<ReadEndsJob *> freeJobs;
+		for (auto & J : jobs)
+			freeJobs.push_back(&J);
+		// one read group cache per worker and one for this thread
+		std::vector<tarvic::alnio::ReadEndsBase::ReadGroupCache> rgcaches(numBuilders + 1);
+		bool const useEntries = !pairREC->copiesAlignments() && !fragREC->copiesAlignments();
+
+		auto const buildJob = [&](ReadEndsJob & J, unsigned int const w)
+		{
+			tarvic::alnio::ReadEndsBase::ReadGroupCache & cache = rgcaches[w];
+			tarvic::alnio::BackgroundPairReader::Batch const & B = *J.batch;
+			if (J.info.size() < 2 * B.size)
+				J.info.resize(2 * B.size);
+			if (J.entries.size() < 3 * B.size * REC_type::maxEntryLength)
+				J.entries.resize(3 * B.size * REC_type::maxEntryLength);
+			uint8_t * out = J.entries.data();
+			uint64_t bi = 0;
+			try
 			{
-				BamAlignment const * first = batch->getFirst(bi);
-				BamAlignment const * second = batch->getSecond(bi);
-				uint64_t const lib = static_cast<uint64_t>((first ? first : second)->getLibraryId(header));
-				tarvic::alnio::DuplicationMetrics & met = metrics[lib];
-
-				if (addmatecigar && first && second)
+				for (; bi < J.buildEnd; ++bi)
 				{
-					if (first->isMapped())
-						tarvic::alnio::OptName(second->getRank(), first->getCigarString(), first->getCoordinate()).serialise(*mcstr);
-					if (second->isMapped())
-						tarvic::alnio::OptName(first->getRank(), second->getCigarString(), second->getCoordinate()).serialise(*mcstr);
-				}
-
-				for (BamAlignment const * A : { first, second })
-				{
-					if (!A)
+					BamAlignment const * first = B.getFirst(bi);
+					BamAlignment const * second = B.getSecond(bi);
+					read_info_type & I1 = J.info[2 * bi];
+					read_info_type & I2 = J.info[2 * bi + 1];
+					if (first)
+						I1.set(*first, header, cache);
+					if (second)
+						I2.set(*second, header, cache);
+					if (!useEntries)
 						continue;
-					maxrank = std::max(maxrank, A->getRank());
-					als += 1;
-					if (A->isUnmap())
-						met.unmapped += 1;
-					else if (!A->isPaired() || A->isMateUnmap())
-						met.unpaired += 1;
-				}
-
-				uint64_t tagid = 0;
-				if (tagmode == 1)
-				{
-					tagkey.clear();
-					for (BamAlignment const * A : { first, second })
+					uint64_t const tagid = tagmode ? J.tagid[bi] : 0;
+					bool const m1 = first && !tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I1.flags);
+					bool const m2 = second && !tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I2.flags);
+					if (m1 && m2)
 					{
-						char const * s = A ? A->getAuxString(tag) : nullptr;
-						if (s)
-							tagkey += s;
-						tagkey.push_back(0);
+						tarvic::alnio::ReadEndsBase RE;
+						if (tarvic::alnio::ReadEndsBase::orderOK(I1, I2))
+							tarvic::alnio::ReadEndsBase::fillFragPairInfo(*first, I1, *second, I2, RE, tagid);
+						else
+							tarvic::alnio::ReadEndsBase::fillFragPairInfo(*second, I2, *first, I1, RE, tagid);
+						out += REC_type::encodeEntry(RE, out);
 					}
-					tagid = trie.insert(tagkey.begin(), tagkey.end());
-				}
-				else if (tagmode == 2)
-				{
-					char const * s1 = first ? first->getAuxString(nucltag) : nullptr;
-					char const * s2 = second ? second->getAuxString(nucltag) : nullptr;
-					uint64_t c1 = 0, c2 = 0;
-					if (nuclCode(s1, twobit, c1) && nuclCode(s2, twobit, c2))
-						tagid = (c1 << 32) | c2;
-					else
+					if (m1)
 					{
-						// tags that do not fit the code get the number of their text, in a range of their own
-						tagkey.clear();
-						if (s1)
-							tagkey += s1;
-						tagkey.push_back(0);
-						if (s2)
-							tagkey += s2;
-						tagkey.push_back(0);
-						tagid = (1ull << 63) | trie.insert(tagkey.begin(), tagkey.end());
+						tarvic::alnio::ReadEndsBase RE;
+						tarvic::alnio::ReadEndsBase::fillFragInfo(I1, RE, tagid);
+						out += REC_type::encodeEntry(RE, out);
 					}
-				}
-
-				if (first && first->isUnmap())
-					first = nullptr;
-				if (second && second->isUnmap())
-					second = nullptr;
-
-				if (first && second)
-				{
-					met.readpairsexamined += 1;
-					if (tarvic::alnio::ReadEndsBase::orderOK(*first, *second))
-						pairREC->putPair(*first, *second, header, tagid);
-					else
-						pairREC->putPair(*second, *first, header, tagid);
-					paircnt += 1;
-				}
-				if (first)
-				{
-					fragREC->putFrag(*first, header, tagid);
-					fragcnt += 1;
-				}
-				if (second)
-				{
-					fragREC->putFrag(*second, header, tagid);
-					fragcnt += 1;
-				}
-
-				if (verbose && (fragcnt / mod != lastproglow / mod))
-				{
-					std::cerr << "[V] " << als << " als, " << fragcnt << " mapped frags, " << paircnt << " mapped pairs, "
-						<< (fragcnt / rtc.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage()
-						<< " time " << lapclock.getElapsedSeconds()
-						<< " total " << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << std::endl;
-					lapclock.start();
-					lastproglow = fragcnt;
+					if (m2)
+					{
+						tarvic::alnio::ReadEndsBase RE;
+						tarvic::alnio::ReadEndsBase::fillFragInfo(I2, RE, tagid);
+						out += REC_type::encodeEntry(RE, out);
+					}
 				}
 			}
-			pairs.release(batch);
+			catch (...)
+			{
+				// this pair and the rest are built again by the main thread
+				J.buildEnd = bi;
+			}
+		};
+
+		// the tag number of a pair (trie numbers in first-seen order: called in input order)
+		auto const tagNumber = [&](BamAlignment const * first, BamAlignment const * second) -> uint64_t
+		{
+			uint64_t tagid = 0;
+			if (tagmode == 1)
+			{
+				tagkey.clear();
+				for (BamAlignment const * A : { first, second })
+				{
+					char const * s = A ? A->getAuxString(tag) : nullptr;
+					if (s)
+						tagkey += s;
+					tagkey.push_back(0);
+				}
+				tagid = trie.insert(tagkey.begin(), tagkey.end());
+			}
+			else if (tagmode == 2)
+			{
+				char const * s1 = first ? first->getAuxString(nucltag) : nullptr;
+				char const * s2 = second ? second->getAuxString(nucltag) : nullptr;
+				uint64_t c1 = 0, c2 = 0;
+				if (nuclCode(s1, twobit, c1) && nuclCode(s2, twobit, c2))
+					tagid = (c1 << 32) | c2;
+				else
+				{
+					// tags that do not fit the code get the number of their text, in a range of their own
+					tagkey.clear();
+					if (s1)
+						tagkey += s1;
+					tagkey.push_back(0);
+					if (s2)
+						tagkey += s2;
+					tagkey.push_back(0);
+					tagid = (1ull << 63) | trie.insert(tagkey.begin(), tagkey.end());
+				}
+			}
+			return tagid;
+		};
+
+		// one pair in input order. I1, I2: the information of its reads, or nullptr to compute it
+		// here; haveTag: tagid is its tag number (else computed here); entries: its entries built
+		// by a worker (advanced past them), or nullptr to build its read ends here
+		auto const handlePair = [&](BamAlignment const * first, BamAlignment const * second,
+			read_info_type const * I1, read_info_type const * I2, bool const haveTag, uint64_t tagid, uint8_t const * & entries)
+		{
+			read_info_type L1, L2;
+			if (!I1)
+			{
+				tarvic::alnio::ReadEndsBase::ReadGroupCache & cache = rgcaches[numBuilders];
+				if (first)
+					L1.set(*first, header, cache);
+				if (second)
+					L2.set(*second, header, cache);
+				I1 = &L1;
+				I2 = &L2;
+			}
+			uint64_t const lib = static_cast<uint64_t>((first ? *I1 : *I2).libraryId);
+			tarvic::alnio::DuplicationMetrics & met = metrics[lib];
+
+			if (addmatecigar && first && second)
+			{
+				if (first->isMapped())
+					tarvic::alnio::OptName(I2->rank, first->getCigarString(), first->getCoordinate()).serialise(*mcstr);
+				if (second->isMapped())
+					tarvic::alnio::OptName(I1->rank, second->getCigarString(), second->getCoordinate()).serialise(*mcstr);
+			}
+
+			for (unsigned int e = 0; e < 2; ++e)
+			{
+				if (!(e ? second : first))
+					continue;
+				read_info_type const & I = e ? *I2 : *I1;
+				maxrank = std::max(maxrank, I.rank);
+				als += 1;
+				if (tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I.flags))
+					met.unmapped += 1;
+				else if (!tarvic::alnio::BamAlignmentDecoderBase::isPaired(I.flags) || tarvic::alnio::BamAlignmentDecoderBase::isMateUnmap(I.flags))
+					met.unpaired += 1;
+			}
+
+			if (!haveTag)
+				tagid = tagNumber(first, second);
+
+			if (first && tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I1->flags))
+				first = nullptr;
+			if (second && tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I2->flags))
+				second = nullptr;
+
+			if (first && second)
+			{
+				met.readpairsexamined += 1;
+				if (entries)
+					entries += pairREC->putEntry(entries);
+				else if (tarvic::alnio::ReadEndsBase::orderOK(*I1, *I2))
+					pairREC->putPair(*first, *I1, *second, *I2, tagid);
+				else
+					pairREC->putPair(*second, *I2, *first, *I1, tagid);
+				paircnt += 1;
+			}
+			if (first)
+			{
+				if (entries)
+					entries += fragREC->putEntry(entries);
+				else
+					fragREC->putFrag(*first, *I1, tagid);
+				fragcnt += 1;
+			}
+			if (second)
+			{
+				if (entries)
+					entries += fragREC->putEntry(entries);
+				else
+					fragREC->putFrag(*second, *I2, tagid);
+				fragcnt += 1;
+			}
+
+			if (verbose && (fragcnt / mod != lastproglow / mod))
+			{
+				std::cerr << "[V] " << als << " als, " << fragcnt << " mapped frags, " << paircnt << " mapped pairs, "
+					<< (fragcnt / rtc.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage()
+					<< " time " << lapclock.getElapsedSeconds()
+					<< " total " << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << std::endl;
+				lapclock.start();
+				lastproglow = fragcnt;
+			}
+		};
+
+		{
+			tarvic::parallel::OrderedJobPool<ReadEndsJob> builders(numBuilders, buildJob);
+			std::exception_ptr readError;
+			bool inputDone = false;
+			// a batch whose tag numbers failed: it is handled before more are read
+			bool holdInput = false;
+			for (;;)
+			{
+				while (!inputDone && !holdInput && !freeJobs.empty())
+				{
+					try
+					{
+						batch = pairs.next();
+					}
+					catch (...)
+					{
+						// thrown once the batches before it are handled
+						readError = std::current_exception();
+						batch = nullptr;
+					}
+					if (!batch)
+					{
+						inputDone = true;
+						break;
+					}
+					ReadEndsJob * const J = freeJobs.back();
+					freeJobs.pop_back();
+					J->batch = batch;
+					J->buildEnd = batch->size;
+					J->tagEnd = batch->size;
+					if (tagmode)
+					{
+						if (J->tagid.size() < batch->size)
+							J->tagid.resize(batch->size);
+						uint64_t bi = 0;
+						try
+						{
+							for (; bi < batch->size; ++bi)
+								J->tagid[bi] = tagNumber(batch->getFirst(bi), batch->getSecond(bi));
+						}
+						catch (...)
+						{
+							J->buildEnd = J->tagEnd = bi;
+							holdInput = true;
+						}
+					}
+					builders.submit(J);
+				}
+
+				ReadEndsJob * const J = builders.next();
+				if (!J)
+					break;
+				tarvic::alnio::BackgroundPairReader::Batch * const B = J->batch;
+				uint64_t const n = B->size;
+				uint8_t const * entries = useEntries ? J->entries.data() : nullptr;
+				uint8_t const * none = nullptr;
+				for (uint64_t bi = 0; bi < n; ++bi)
+				{
+					bool const built = bi < J->buildEnd;
+					bool const haveTag = !tagmode || bi < J->tagEnd;
+					handlePair(B->getFirst(bi), B->getSecond(bi),
+						built ? &J->info[2 * bi] : nullptr, built ? &J->info[2 * bi + 1] : nullptr,
+						haveTag, tagmode && haveTag ? J->tagid[bi] : 0, built ? entries : none);
+				}
+				if (J->tagEnd != n)
+					holdInput = false;
+				J->batch = nullptr;
+				pairs.release(B);
+				freeJobs.push_back(J);
+			}
+			if (readError)
+				std::rethrow_exception(readError);
 		}
 
 		pairs.finish();

@@ -74,6 +74,77 @@ namespace tarvic
 			y = parse32(ystart, end);
 		}
 
+		bool ReadEndsBase::parseReadName(char const * const begin, char const * const end, uint16_t & tile, uint32_t & x, uint32_t & y)
+		{
+			// a valid name ends in three fields of digits, the last two after colons and the
+			// first after a colon or at the start; the value arithmetic wraps as in
+			// parseReadNameTile
+			char const * p = end;
+			uint32_t yv = 0, xv = 0;
+			uint16_t tv = 0;
+			auto const field32 = [&](uint32_t & v) -> void
+			{
+				char const * const e = p;
+				while (p != begin && D[static_cast<uint8_t>(p[-1])])
+					--p;
+				uint32_t r = 0;
+				for (char const * a = p; a != e; ++a)
+					r = r * 10 + static_cast<uint32_t>(*a - '0');
+				v = r;
+			};
+			field32(yv);
+			if (p == begin || p[-1] != ':')
+				return false;
+			--p;
+			field32(xv);
+			if (p == begin || p[-1] != ':')
+				return false;
+			--p;
+			char const * const e = p;
+			while (p != begin && D[static_cast<uint8_t>(p[-1])])
+				--p;
+			if (!(p == begin || p[-1] == ':'))
+				return false;
+			for (char const * a = p; a != e; ++a)
+				tv = static_cast<uint16_t>(tv * 10 + (*a - '0'));
+			tile = static_cast<uint16_t>(tv + 1);
+			x = xv;
+			y = yv;
+			return true;
+		}
+
+		void ReadEndsBase::ReadInfo::scanAux(uint8_t const * const D, uint64_t const len, char const * & rg, int64_t & rank)
+		{
+			rg = nullptr;
+			rank = -1;
+			bool haveRG = false, haveZR = false;
+			uint8_t const * p = BamAlignmentDecoderBase::getAux(D);
+			uint8_t const * const e = D + len;
+			while (p < e && *p)
+			{
+				if (!haveRG && p[0] == 'R' && p[1] == 'G')
+				{
+					haveRG = true;
+					if (p[2] == 'Z')
+						rg = reinterpret_cast<char const *>(p + 3);
+				}
+				else if (!haveZR && p[0] == 'Z' && p[1] == 'R')
+				{
+					haveZR = true;
+					if (p[2] == 'B' && p[3] == 'C' && p[4] == 8 && p[5] == 0 && p[6] == 0 && p[7] == 0)
+					{
+						uint64_t v = 0;
+						for (unsigned int i = 0; i < 8; ++i)
+							v = (v << 8) | p[8 + i];
+						rank = static_cast<int64_t>(v);
+					}
+				}
+				if (haveRG && haveZR)
+					break;
+				p += BamAlignmentDecoderBase::getAuxLength(p);
+			}
+		}
+
 		void ReadEndsBase::fillCommon(uint8_t const * D, uint64_t const len, ReadEndsBase & RE, bool const objectForm)
 		{
 			RE.read1Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getRefIDChecked(D) + 1);

@@ -21,6 +21,20 @@
  * from alignment objects; header_type must offer getReadGroupId(char const *) -> int64 (-1
  * for none) and getLibraryId(int64) -> library index. signedEncode throws a TarvicException
  * for values whose code does not fit 32 bits.
+ *
+ * ReadInfo holds what the read ends of one alignment object take from it (flags, reference,
+ * 5' position, rank, mate reference, score, read group and library, tile/x/y), read once, so
+ * that a pair end and the fragment ends of the same reads need not read them again.
+ * ReadInfo::set(A, header, cache) fills it (for an unmapped read only flags, reference id,
+ * rank, read group and library; coordinate -1, the rest 0); on a reset record,
+ * fillFragInfo(info, RE, tagId) and fillFragPairInfo(A1, info1, A2, info2, RE, tagId) build
+ * exactly the records of fillFrag(A, header, RE, tagId) and fillFragPair(A1, A2, header, RE,
+ * tagId) for mapped reads, throwing the same errors; orderOK(info1, info2) is orderOK(A1, A2).
+ * ReadGroupCache remembers the last read group name looked up and its index (use one per
+ * thread and header).
+ * parseReadName(begin, end, tile, x, y) is parseReadNameValid followed, when valid, by
+ * parseReadNameTile, in one backward pass over the last three fields; false leaves the
+ * outputs alone.
  */
 #ifndef TARVIC_ALNIO_READENDSBASE_HPP
 #define TARVIC_ALNIO_READENDSBASE_HPP
@@ -38,6 +52,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <type_traits>
 
 namespace tarvic
@@ -294,6 +309,130 @@ namespace tarvic
 			static void parseReadNameTile(char const * begin, char const * end, ReadEndsBase & RE)
 			{
 				parseReadNameTile(begin, end, RE.tile, RE.x, RE.y);
+			}
+
+			static bool parseReadName(char const * begin, char const * end, uint16_t & tile, uint32_t & x, uint32_t & y);
+
+			// the last read group name looked up and its index
+			struct ReadGroupCache
+			{
+				std::string name;
+				int64_t id = -1;
+				bool valid = false;
+
+				template<typename header_type>
+				int64_t lookup(header_type const & header, char const * rg)
+				{
+					if (!rg)
+						return header.getReadGroupId(rg);
+					std::size_t const l = std::strlen(rg);
+					if (valid && l == name.size() && std::memcmp(rg, name.data(), l) == 0)
+						return id;
+					id = header.getReadGroupId(rg);
+					name.assign(rg, l);
+					valid = true;
+					return id;
+				}
+			};
+
+			struct ReadInfo
+			{
+				uint32_t flags = 0;
+				// reference id as stored
+				int32_t refID = -1;
+				// reference and mate reference id + 1 (0 for none)
+				uint32_t sequence = 0;
+				uint32_t nextSequence = 0;
+				// coordinateOf(D, true): 5' unclipped position, -1 when unmapped
+				int64_t coordinate = 0;
+				// ZR rank, -1 when absent
+				int64_t rank = -1;
+				uint64_t score = 0;
+				int64_t readGroupId = -1;
+				int64_t libraryId = 0;
+				uint16_t tile = 0;
+				uint32_t x = 0;
+				uint32_t y = 0;
+
+				template<typename header_type>
+				void set(uint8_t const * D, uint64_t const len, header_type const & header, ReadGroupCache & cache)
+				{
+					*this = ReadInfo();
+					flags = BamAlignmentDecoderBase::getFlags(D);
+					refID = BamAlignmentDecoderBase::getRefID(D);
+					char const * rg = nullptr;
+					scanAux(D, len, rg, rank);
+					readGroupId = cache.lookup(header, rg);
+					libraryId = header.getLibraryId(readGroupId);
+					if (BamAlignmentDecoderBase::isUnmap(flags))
+					{
+						coordinate = -1;
+						return;
+					}
+					sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getRefIDChecked(D) + 1);
+					nextSequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getNextRefIDChecked(D) + 1);
+					coordinate = BamAlignmentDecoderBase::getCoordinate(D);
+					score = BamAlignmentDecoderBase::getScore(D);
+					char const * const name = BamAlignmentDecoderBase::getReadName(D);
+					uint32_t const lname = BamAlignmentDecoderBase::getLReadName(D);
+					parseReadName(name, name + (lname ? lname - 1 : 0), tile, x, y);
+				}
+
+				template<typename header_type>
+				void set(BamAlignment const & A, header_type const & header, ReadGroupCache & cache)
+				{
+					set(A.data.begin(), A.recordLength, header, cache);
+				}
+
+				// the first RG field if it is a string (else nullptr) and the rank of the first ZR
+				// field (getReadGroup and getRank in one walk)
+				static void scanAux(uint8_t const * D, uint64_t const len, char const * & rg, int64_t & rank);
+			};
+
+			static void fillFragInfo(ReadInfo const & I, ReadEndsBase & RE, uint64_t const tagId = 0)
+			{
+				RE.read1Sequence = I.sequence;
+				RE.read1Coordinate = signedEncode(I.coordinate + 1);
+				RE.read1IndexInFile = static_cast<uint64_t>(I.rank);
+				RE.tile = I.tile;
+				RE.x = I.x;
+				RE.y = I.y;
+				RE.orientation = BamAlignmentDecoderBase::isReverse(I.flags) ? R : F;
+				RE.score = static_cast<uint32_t>(I.score);
+				if (BamAlignmentDecoderBase::isPaired(I.flags) && !BamAlignmentDecoderBase::isMateUnmap(I.flags))
+					RE.read2Sequence = I.nextSequence;
+				RE.readGroup = static_cast<uint16_t>(I.readGroupId + 1);
+				RE.libraryId = static_cast<uint16_t>(I.libraryId);
+				RE.tagId = tagId;
+			}
+
+			static void fillFragPairInfo(BamAlignment const & A1, ReadInfo const & I1, BamAlignment const & A2, ReadInfo const & I2, ReadEndsBase & RE, uint64_t const tagId = 0)
+			{
+				RE.orientation = computePairOrientation(I1.flags, I2.flags);
+				RE.read1Sequence = I1.sequence;
+				RE.read1Coordinate = signedEncode(I1.coordinate + 1);
+				RE.read1IndexInFile = static_cast<uint64_t>(I1.rank);
+				RE.tile = I1.tile;
+				RE.x = I1.x;
+				RE.y = I1.y;
+				RE.read2Sequence = I2.sequence;
+				RE.read2Coordinate = signedEncode(I2.coordinate + 1);
+				RE.read2IndexInFile = static_cast<uint64_t>(I2.rank);
+				RE.score = static_cast<uint32_t>(I1.score + I2.score);
+				if (BamAlignmentDecoderBase::isPaired(I1.flags) && !BamAlignmentDecoderBase::isMateUnmap(I1.flags))
+					RE.read2Sequence = I1.nextSequence;
+				RE.readGroup = static_cast<uint16_t>(I1.readGroupId + 1);
+				RE.libraryId = static_cast<uint16_t>(I1.libraryId);
+				RE.tagId = tagId;
+				checkSameStrandCoordinates(A1, I1.flags, A2, RE);
+			}
+
+			// orderOK(A1, A2) from their read information
+			static bool orderOK(ReadInfo const & a, ReadInfo const & b)
+			{
+				if (a.refID != b.refID)
+					return a.refID < b.refID;
+				return a.coordinate <= b.coordinate;
 			}
 
 			static void fillCommon(uint8_t const * D, uint64_t const len, ReadEndsBase & RE, bool const objectForm = false);

@@ -128,10 +128,83 @@ namespace tarvic
 				waitForWorker();
 				throwWorkerError();
 			}
-			uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
-			uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
-			uint64_t const need = l + nl + 2 * sizeof(uint32_t);
+			if (RE.getNumAlignments())
+			{
+				uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
+				uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
+				reserve(l + nl + 2 * sizeof(uint32_t), l);
+				A[--indexPos] = static_cast<uint32_t>(dataPos);
+				tarvic::util::PutObject<uint8_t *> P(getData() + dataPos);
+				tarvic::util::UTF8::encodeUTF8(static_cast<uint32_t>(l), P);
+				RE.put(P);
+				dataPos += nl + l;
+				return;
+			}
 
+			// without copies the compact form is short: encode it once, then copy it in
+			uint8_t buffer[maxEntryLength];
+			encodeEntry(RE, buffer);
+			putEntryChecked(buffer);
+		}
+
+		uint64_t ReadEndsContainer::encodeEntry(ReadEndsBase const & RE, uint8_t * const out)
+		{
+			// the compact form (at most 86 bytes, so its length code is one byte) after one byte
+			tarvic::util::PutObject<uint8_t *> Q(out + 1);
+			RE.put(Q);
+			Q.put(0);
+			uint64_t const l = Q.p - (out + 1);
+			out[0] = static_cast<uint8_t>(l);
+			return l + 1;
+		}
+
+		uint64_t ReadEndsContainer::putEntry(uint8_t const * const entry)
+		{
+			if (workerFailed.load(std::memory_order_acquire))
+			{
+				waitForWorker();
+				throwWorkerError();
+			}
+			return putEntryChecked(entry);
+		}
+
+		uint64_t ReadEndsContainer::putEntryChecked(uint8_t const * const entry)
+		{
+			uint8_t const * p = entry;
+			uint64_t const l = CompactReadEndsBase::decodeLength(p);
+			uint64_t const nl = p - entry;
+			reserve(l + nl + 2 * sizeof(uint32_t), l);
+			A[--indexPos] = static_cast<uint32_t>(dataPos);
+			std::memcpy(getData() + dataPos, entry, nl + l);
+			dataPos += nl + l;
+			return nl + l;
+		}
+
+		void ReadEndsContainer::putFrag(BamAlignment const & read, ReadEndsBase::ReadInfo const & info, uint64_t const tagId)
+		{
+			ReadEnds RE;
+			ReadEndsBase::fillFragInfo(info, RE, tagId);
+			if (copyAlignments)
+				RE.p = read.sclone();
+			put(RE);
+		}
+
+		void ReadEndsContainer::putPair(
+			BamAlignment const & read1, ReadEndsBase::ReadInfo const & info1,
+			BamAlignment const & read2, ReadEndsBase::ReadInfo const & info2, uint64_t const tagId)
+		{
+			ReadEnds RE;
+			ReadEndsBase::fillFragPairInfo(read1, info1, read2, info2, RE, tagId);
+			if (copyAlignments)
+			{
+				RE.p = read1.sclone();
+				RE.q = read2.sclone();
+			}
+			put(RE);
+		}
+
+		void ReadEndsContainer::reserve(uint64_t const need, uint64_t const l)
+		{
 			if (need > getFreeSpace())
 			{
 				if (need > getBufferBytes())
@@ -145,11 +218,6 @@ namespace tarvic
 			}
 
 			minEntryLength = std::min(minEntryLength, l);
-			A[--indexPos] = static_cast<uint32_t>(dataPos);
-			tarvic::util::PutObject<uint8_t *> P(getData() + dataPos);
-			tarvic::util::UTF8::encodeUTF8(static_cast<uint32_t>(l), P);
-			RE.put(P);
-			dataPos += nl + l;
 		}
 
 		namespace

@@ -14,7 +14,8 @@
  * scratch. A buffer that cannot hold one record (65 bytes) is refused; sizes beyond what
  * 32-bit slots address (4 GiB) are used as 4 GiB.
  *
- * put(record) appends, starting a background run first when the record does not fit (after
+ * put(record) appends (putPair/putFrag build the record first; putEntry takes an entry made by
+ * encodeEntry), starting a background run first when the record does not fit (after
  * waiting for the run before); a record that cannot fit even an empty buffer throws a
  * TarvicException naming both sizes. flush() writes the filling buffer as one run (nothing
  * when empty) and returns when all runs are written. prepareDecoding() (once) flushes, closes
@@ -106,6 +107,26 @@ namespace tarvic
 				put(RE);
 			}
 
+			// the same records from the read information of the reads (ReadEndsBase::ReadInfo),
+			// for mapped reads; read1 and read2 in pair order (orderOK)
+			void putPair(BamAlignment const & read1, ReadEndsBase::ReadInfo const & info1,
+				BamAlignment const & read2, ReadEndsBase::ReadInfo const & info2, uint64_t const tagId = 0);
+			void putFrag(BamAlignment const & read, ReadEndsBase::ReadInfo const & info, uint64_t const tagId = 0);
+
+			/* entries built elsewhere (e.g. on other threads) and appended here */
+
+			// the most bytes encodeEntry writes
+			static uint64_t constexpr maxEntryLength = ReadEndsBase::maxCompactGetLength + 1 + 6;
+			// writes the entry of a record without alignment copies (length code, compact form,
+			// count byte 0), as put() stores it, to out; returns its length; throws as put()
+			// for values the compact form cannot hold
+			static uint64_t encodeEntry(ReadEndsBase const & RE, uint8_t * const out);
+			// appends an entry written by encodeEntry (its bytes as put(record) would have
+			// stored them) and returns its length; errors as put()
+			uint64_t putEntry(uint8_t const * const entry);
+			// whether put keeps alignment copies (then entries of encodeEntry lack them)
+			bool copiesAlignments() const { return copyAlignments; }
+
 			uint64_t getBufferBytes() const { return A.size() * sizeof(uint32_t); }
 			uint64_t getNumEntries() const { return A.size() - indexPos; }
 			uint64_t getFreeSpace() const
@@ -125,6 +146,11 @@ namespace tarvic
 
 			private:
 			void openOutput();
+			// makes room for an entry taking `need` bytes with `l` compact bytes (starting a
+			// run when the buffer is full); throws when it cannot fit an empty buffer
+			void reserve(uint64_t const need, uint64_t const l);
+			// putEntry without the look at the worker
+			uint64_t putEntryChecked(uint8_t const * const entry);
 			// hands the filling buffer (when not empty) to the worker, after waiting for the
 			// run before; throws a kept worker error
 			void startRun();

@@ -360,3 +360,113 @@ TEST(ReadEndsContainer, TemporaryFileErrorsAreReported)
 		}
 	}
 }
+
+TEST(ReadEndsContainer, PrebuiltEntriesStoreAsPut)
+{
+	std::vector<ReadEnds> in = randomReadEnds(3000, true, 21);
+	// the largest values the compact form holds
+	ReadEnds big;
+	big.libraryId = 0xFFFF;
+	big.tagId = ~0ull;
+	big.read1Sequence = big.read2Sequence = 0x7FFFFFFF;
+	big.read1Coordinate = big.read2Coordinate = ~0u;
+	big.orientation = 5;
+	big.read1IndexInFile = big.read2IndexInFile = ~0ull;
+	big.score = 0x7FFFFFFF;
+	big.readGroup = big.tile = 0xFFFF;
+	big.x = big.y = ~0u;
+	in.push_back(big);
+	for (auto const & R : in)
+	{
+		uint8_t e[ReadEndsContainer::maxEntryLength];
+		uint64_t const n = ReadEndsContainer::encodeEntry(R, e);
+		std::ostringstream out;
+		R.put(out);
+		ASSERT_EQ(n, out.str().size() + 1);
+		ASSERT_EQ(e[0], out.str().size());
+		ASSERT_EQ(std::string(reinterpret_cast<char const *>(e + 1), n - 1), out.str());
+	}
+	// same buffer, same order: the same runs, byte for byte
+	TempName T1("readends_put"), T2("readends_entry");
+	{
+		ReadEndsContainer A(4096, T1.name, false), B(4096, T2.name, false);
+		for (auto const & R : in)
+		{
+			A.put(R);
+			uint8_t e[ReadEndsContainer::maxEntryLength];
+			uint64_t const n = ReadEndsContainer::encodeEntry(R, e);
+			ASSERT_EQ(B.putEntry(e), n);
+		}
+		A.flush();
+		B.flush();
+		EXPECT_EQ(A.getRuns(), B.getRuns());
+		EXPECT_EQ(A.getRunCounts(), B.getRunCounts());
+		EXPECT_GT(A.getRuns().size(), 10u);
+		expectSameRecords(drain(B), sortedByRecordOrder(in));
+	}
+	std::ifstream f1(T1.name, std::ios::binary), f2(T2.name, std::ios::binary);
+	std::string const c1((std::istreambuf_iterator<char>(f1)), std::istreambuf_iterator<char>());
+	std::string const c2((std::istreambuf_iterator<char>(f2)), std::istreambuf_iterator<char>());
+	EXPECT_FALSE(c1.empty());
+	EXPECT_EQ(c1, c2);
+	// a value the compact form cannot hold throws before anything is stored
+	ReadEnds bad;
+	bad.score = 0x80000000u;
+	uint8_t e[ReadEndsContainer::maxEntryLength];
+	EXPECT_THROW(ReadEndsContainer::encodeEntry(bad, e), std::exception);
+}
+
+TEST(ReadEndsContainer, ReadInfoPutsMatchAlignmentPuts)
+{
+	struct Header
+	{
+		int64_t getReadGroupId(char const * name) const { return name && std::string(name) == "g" ? 0 : -1; }
+		int64_t getLibraryId(int64_t const rg) const { return rg < 0 ? 1 : 0; }
+	};
+	std::vector<tarvic::alnio::BamAlignment> A;
+	for (unsigned int i = 0; i < 40; ++i)
+	{
+		orvanetest::RecordSpec s;
+		s.name = "n:1:" + std::to_string(i % 7) + ":" + std::to_string(i);
+		s.pos = static_cast<int32_t>(100 + (i * 37) % 50);
+		s.flags = 0x1 | ((i & 1) ? 0x10 : 0) | ((i & 2) ? 0x20 : 0) | ((i & 4) ? 0x40 : 0x80);
+		s.nextrefid = 0;
+		tarvic::alnio::BamAlignment B = orvanetest::buildRecord(s);
+		if (i % 3)
+			B.putAuxString("RG", "g");
+		B.putRank("ZR", i);
+		A.push_back(std::move(B));
+	}
+	for (bool const copies : { false, true })
+	{
+		TempName T1("readends_aln"), T2("readends_info");
+		ReadEndsContainer C1(1024, T1.name, copies), C2(1024, T2.name, copies);
+		ReadEndsBase::ReadGroupCache cache;
+		for (std::size_t i = 0; i + 1 < A.size(); i += 2)
+		{
+			ReadEndsBase::ReadInfo I1, I2;
+			I1.set(A[i], Header(), cache);
+			I2.set(A[i + 1], Header(), cache);
+			C1.putPair(A[i], A[i + 1], Header(), i);
+			C2.putPair(A[i], I1, A[i + 1], I2, i);
+			C1.putFrag(A[i], Header(), 3);
+			C2.putFrag(A[i], I1, 3);
+		}
+		std::vector<ReadEnds> const V1 = drain(C1), V2 = drain(C2);
+		SCOPED_TRACE(copies);
+		expectSameRecords(V2, V1);
+		for (std::size_t i = 0; i < V1.size(); ++i)
+		{
+			ASSERT_EQ(V2[i].getNumAlignments(), V1[i].getNumAlignments());
+			ASSERT_EQ(V1[i].getNumAlignments() != 0, copies);
+			if (V1[i].p)
+			{
+				ASSERT_STREQ(V2[i].p->getName(), V1[i].p->getName());
+			}
+			if (V1[i].q)
+			{
+				ASSERT_STREQ(V2[i].q->getName(), V1[i].q->getName());
+			}
+		}
+	}
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <sstream>
+#include <vector>
 
 using tarvic::alnio::BamAlignment;
 using tarvic::alnio::ReadEnds;
@@ -467,4 +468,142 @@ TEST(ReadEnds, SnappyReadOfDamagedData)
 	// codes of the longest form everywhere, in blocks that just hold them
 	for (uint64_t const n : { 85ull, 86ull, 87ull, 90ull })
 		EXPECT_NE(messageOf(std::string(n, '\xfc')), "no error") << n;
+}
+
+TEST(ReadEnds, OnePassNameParseMatchesTwoStep)
+{
+	std::vector<std::string> names = {
+		"M1:7:FC:3:1101:15589:1331", "1101:15589:1331", "::", ":::", "RUN1101:5:9", "a:b", "nocolon", "",
+		"x:1:2", "A:B:12:x:3", "A:B:12:3x:3", "A:65535:1:2", "A:65536:1:2", "A:B:7::", "A:B:7:4294967297:5",
+		":1:2", "1:2:", "12:34:56:", "a:99999999999:1:1",
+	};
+	// short random names over digits, colons and a letter
+	std::mt19937 rng(5);
+	char const alphabet[] = "0159:a";
+	for (unsigned int i = 0; i < 3000; ++i)
+	{
+		std::string n(rng() % 9, ' ');
+		for (auto & c : n)
+			c = alphabet[rng() % 6];
+		names.push_back(n);
+	}
+	for (auto const & name : names)
+	{
+		char const * b = name.data();
+		char const * e = b + name.size();
+		uint16_t t1 = 7, t2 = 7;
+		uint32_t x1 = 8, x2 = 8, y1 = 9, y2 = 9;
+		bool const v = ReadEndsBase::parseReadNameValid(b, e);
+		if (v)
+			ReadEndsBase::parseReadNameTile(b, e, t1, x1, y1);
+		EXPECT_EQ(ReadEndsBase::parseReadName(b, e, t2, x2, y2), v) << name;
+		EXPECT_EQ(t1, t2) << name;
+		EXPECT_EQ(x1, x2) << name;
+		EXPECT_EQ(y1, y2) << name;
+	}
+}
+
+TEST(ReadEnds, ReadInfoBuildsTheSameRecords)
+{
+	// reads that differ in every fact a read end takes: strand, clipping, mate, reference,
+	// read group (its field before or after the rank, of another type, unknown, missing),
+	// rank (missing, not 8 bytes), name, qualities
+	struct Read { char const * name; int32_t ref, pos; uint32_t flags; char const * cigar; int32_t nextref; int rgmode; int64_t rank; };
+	uint32_t const P = 0x1, MU = 0x8, REV = 0x10, MREV = 0x20, FIRST = 0x40, SECOND = 0x80;
+	Read const reads[] = {
+		{ "M1:7:FC:3:1101:15589:1331", 0, 99, P | FIRST | MREV, "2S20M3S", 0, 0, 5 },
+		{ "M1:7:FC:3:1101:15589:1331", 0, 299, P | SECOND | REV, "4S30M6S", 0, 0, 6 },
+		{ "q:2:2:3", 1, 10, P | FIRST, "5H10M2S", 1, 1, 10 },
+		{ "q:2:2:3", 1, 10, P | SECOND | REV | MREV, "10M5H", 1, 2, 11 },
+		{ "nocolons", 2, 0, P | FIRST | MU, "3S10M", -1, 3, -1 },
+		{ "r:1:x", 0, 99, 0, "10M", -1, 4, 7 },
+		{ "s:9:9:9", 0, 99, P | REV | MREV | SECOND, "3M2D4M1I2M", 2, 5, 1ll << 40 },
+		{ "t::", -3, 5, P | FIRST, "10M", -2, 0, 8 },
+	};
+	std::vector<BamAlignment> A;
+	for (auto const & r : reads)
+	{
+		RecordSpec s = spec(r.name, r.ref, r.pos, r.flags, r.cigar);
+		s.nextrefid = r.nextref;
+		s.nextpos = 40;
+		// mixed qualities, some below 15 (not counted)
+		for (std::size_t i = 0; i < s.qual.size(); ++i)
+			s.qual[i] = static_cast<char>(33 + (i * 7 + A.size()) % 42);
+		BamAlignment B = buildRecord(s);
+		switch (r.rgmode)
+		{
+			case 0: B.putAuxString("RG", "rgA"); break;
+			case 1: B.putAuxString("XY", "z"); B.putAuxString("RG", "rgB"); break;
+			case 2: B.putAuxNumber("RG", 'i', 3); B.putAuxString("RG", "rgB"); break;
+			case 3: break;
+			case 4: B.putAuxString("RG", "rgC"); break;
+			case 5: B.putAuxNumber("XX", 'i', 1); break;
+		}
+		if (r.rank >= 0)
+			B.putRank("ZR", static_cast<uint64_t>(r.rank));
+		if (r.rgmode == 1)
+			B.putAuxString("RG", "rgA"); // a second RG field: the first one counts
+		if (r.rank < 0)
+			B.putAuxNumberArray("ZR", std::vector<uint8_t>(4, 1)); // not a rank
+		A.push_back(std::move(B));
+	}
+	// a read group cache shared by all, looked up in changing order
+	ReadEndsBase::ReadGroupCache cache;
+	std::vector<ReadEndsBase::ReadInfo> I(A.size());
+	auto const text = [](ReadEndsBase const & R)
+	{
+		std::ostringstream out;
+		out << R;
+		return out.str();
+	};
+	for (unsigned int round = 0; round < 2; ++round)
+		for (std::size_t i = 0; i < A.size(); ++i)
+		{
+			std::size_t const k = round ? A.size() - 1 - i : i;
+			I[k].set(A[k], FakeHeader(), cache);
+			EXPECT_EQ(I[k].libraryId, FakeHeader().getLibraryId(FakeHeader().getReadGroupId(A[k].getReadGroup()))) << k;
+			EXPECT_EQ(I[k].rank, A[k].getRank()) << k;
+			EXPECT_EQ(I[k].flags, A[k].getFlags()) << k;
+		}
+	for (std::size_t i = 0; i < A.size(); ++i)
+	{
+		ReadEnds F1(A[i], FakeHeader(), false, 4);
+		ReadEnds F2;
+		ReadEndsBase::fillFragInfo(I[i], F2, 4);
+		EXPECT_EQ(text(F1), text(F2)) << i;
+		EXPECT_EQ(compact(F1), compact(F2)) << i;
+		for (std::size_t j = 0; j < A.size(); ++j)
+		{
+			EXPECT_EQ(ReadEndsBase::orderOK(A[i], A[j]), ReadEndsBase::orderOK(I[i], I[j])) << i << " " << j;
+			ReadEnds P1(A[i], A[j], FakeHeader(), false, 6);
+			ReadEnds P2;
+			ReadEndsBase::fillFragPairInfo(A[i], I[i], A[j], I[j], P2, 6);
+			EXPECT_EQ(text(P1), text(P2)) << i << " " << j;
+			EXPECT_EQ(compact(P1), compact(P2)) << i << " " << j;
+		}
+	}
+	// an unmapped read: library, rank and flags only
+	BamAlignment U = make(spec("u:1:2:3", -1, -1, 0x4 | P, "5M"), 12, "rgB");
+	ReadEndsBase::ReadInfo UI;
+	UI.set(U, FakeHeader(), cache);
+	EXPECT_EQ(UI.libraryId, 1);
+	EXPECT_EQ(UI.rank, 12);
+	EXPECT_EQ(UI.coordinate, -1);
+	EXPECT_EQ(UI.score, 0u);
+	EXPECT_EQ(UI.tile, 0u);
+}
+
+TEST(ReadEnds, ReadInfoCoordinateOutOfRangeThrowsLikeFill)
+{
+	// a reverse read whose unclipped end does not fit the code
+	RecordSpec s = spec("a", 0, 0x7FFFFFF0, 0x10, "100M");
+	BamAlignment const A = make(s, 1, "rgA");
+	ReadEndsBase::ReadGroupCache cache;
+	ReadEndsBase::ReadInfo I;
+	I.set(A, FakeHeader(), cache);
+	std::string m1, m2;
+	try { ReadEnds R(A, FakeHeader()); } catch (tarvic::exception::TarvicException const & e) { m1 = e.what(); }
+	try { ReadEnds R; ReadEndsBase::fillFragInfo(I, R); } catch (tarvic::exception::TarvicException const & e) { m2 = e.what(); }
+	EXPECT_FALSE(m1.empty());
+	EXPECT_EQ(m1, m2);
 }
