@@ -130,9 +130,11 @@ namespace tarvic
 			Node winner = Node{&exhaustedKey, 0};
 			std::exception_ptr error;
 
-			Impl(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & rruns, std::vector<uint64_t> const & rcounts, unsigned int const workers)
+			Impl(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & rruns, std::vector<uint64_t> const & rcounts, unsigned int const rworkers)
 			: batchRecords(getBatchRecords(rruns.size())), runs(rruns.size())
 			{
+				// no more workers than runs: one job per run at a time
+				unsigned int const workers = static_cast<unsigned int>(std::min<uint64_t>(rworkers, runs.size()));
 				for (unsigned int i = 0; i < std::max(1u, workers); ++i)
 					streams.emplace_back(new tarvic::aio::InputStreamInstance(filename));
 				for (uint64_t i = 0; i < runs.size(); ++i)

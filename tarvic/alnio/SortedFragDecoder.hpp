@@ -6,21 +6,22 @@
  * higher run index comes first, and records of one run keep their order in the run.
  *
  * Decoding ahead: the runs are decompressed and decoded in batches of records ahead of the
- * merge by `workers` background threads, each reading the file through a stream of its own;
- * with 0 workers (or when no thread can be started) the caller decodes each batch when the
- * merge needs it. At most `aheadBatches` batches per run wait decoded; the batch size shrinks
- * with the number of runs (all batches together stay within about `batchBudgetBytes`, or use
- * 64 records per batch when there are very many runs), so memory stays bounded. The merge
- * itself compares a fixed-width key that each record's batch carries (a loser tree over the
- * run heads), so the calling thread does little more than hand records over.
+ * merge by `workers` background threads (no more than there are runs), each reading the file
+ * through a stream of its own; with 0 workers (or when no thread can be started) the caller
+ * decodes each batch when the merge needs it. At most `aheadBatches` batches per run wait
+ * decoded; the batch size shrinks with the number of runs (all batches together stay within
+ * about `batchBudgetBytes`, or use 64 records per batch when there are very many runs), so
+ * memory stays bounded. The merge itself compares a fixed-width key that each record carries
+ * in its batch (a loser tree over the run heads), so the calling thread does little more than
+ * hand records over.
  *
  * getNext(record) -> false when all runs are exhausted; getNext(vector) appends. Both are
- * called from one thread. A run cut short (reading past its end or its record count) or a
- * damaged record throws a TarvicException from getNext once the records that the merge can
- * hand out before the missing one are handed out; the error is kept and thrown again by every
- * later getNext. The constructor throws when the file cannot be opened. The destructor stops
- * the workers (also in the middle of a merge), never throws, closes the file and does not
- * remove it.
+ * called from one thread. A run cut short (it holds fewer records than its count, or its
+ * blocks are cut) or a damaged record throws a TarvicException from getNext once the records
+ * that the merge can hand out before the missing one are handed out; the error is kept and
+ * thrown again by every later getNext. The constructor throws when the file cannot be opened.
+ * The destructor stops the workers (also in the middle of a merge), never throws, closes the
+ * file and does not remove it.
  */
 #ifndef TARVIC_ALNIO_SORTEDFRAGDECODER_HPP
 #define TARVIC_ALNIO_SORTEDFRAGDECODER_HPP
