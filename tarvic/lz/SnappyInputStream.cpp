@@ -15,27 +15,27 @@ namespace tarvic
 	namespace lz
 	{
 		SnappyInputStream::SnappyInputStream(std::istream & rin, uint64_t const rreadpos, bool const rsetpos, uint64_t const rendpos)
-		: in(rin), readpos(rreadpos), setpos(rsetpos), endpos(rendpos), B(), pa(nullptr), pc(nullptr), pe(nullptr), gcnt(0),
+		: in(&rin), readpos(rreadpos), setpos(rsetpos), endpos(rendpos), B(), pa(nullptr), pc(nullptr), pe(nullptr), gcnt(0),
 		  eofthrow(false), fileend(-1)
 		{
 		}
 
 		int64_t SnappyInputStream::bytesLeftInFile()
 		{
-			std::istream::pos_type const here = in.tellg();
+			std::istream::pos_type const here = in->tellg();
 			if (here == std::istream::pos_type(-1))
 				return -1;
 			if (fileend == -1)
 			{
 				fileend = -2;
-				if (in.seekg(0, std::ios::end))
+				if (in->seekg(0, std::ios::end))
 				{
-					std::istream::pos_type const e = in.tellg();
+					std::istream::pos_type const e = in->tellg();
 					if (e != std::istream::pos_type(-1))
 						fileend = static_cast<int64_t>(e);
 				}
-				in.clear();
-				in.seekg(here);
+				in->clear();
+				in->seekg(here);
 			}
 			if (fileend < 0)
 				return -1;
@@ -48,16 +48,16 @@ namespace tarvic
 			{
 				if (setpos)
 				{
-					in.clear();
-					in.seekg(readpos, std::ios::beg);
-					in.clear();
+					in->clear();
+					in->seekg(readpos, std::ios::beg);
+					in->clear();
 				}
 
-				if (readpos >= endpos || in.peek() == std::istream::traits_type::eof())
+				if (readpos >= endpos || in->peek() == std::istream::traits_type::eof())
 					return false;
 
-				uint64_t const u = tarvic::util::NumberSerialisation::deserialiseNumber(in);
-				uint64_t const c = tarvic::util::NumberSerialisation::deserialiseNumber(in);
+				uint64_t const u = tarvic::util::NumberSerialisation::deserialiseNumber(*in);
+				uint64_t const c = tarvic::util::NumberSerialisation::deserialiseNumber(*in);
 
 				auto fail = [u, c](std::string const & reason) {
 					tarvic::exception::TarvicException se;
@@ -91,7 +91,7 @@ namespace tarvic
 
 				try
 				{
-					tarvic::aio::IStreamWrapper wrapper(in);
+					tarvic::aio::IStreamWrapper wrapper(*in);
 					tarvic::aio::IstreamSource<tarvic::aio::IStreamWrapper> source(wrapper, c);
 
 					size_t avail = 0;

@@ -10,6 +10,8 @@
  * after setEofThrow(true)); it is inline while the current block lasts. read(p, n) returns the
  * bytes copied (fewer than n only at the end); gcount() is the count of the last get, read or
  * skip. available()/current()/skip(n) expose the rest of the current block (no refill).
+ * setStream(other) makes later blocks come from another stream (not owned) over the same file,
+ * for a reader with setpos that is handed between threads, each with a stream of its own.
  * Before a block is decompressed its lengths are checked: the uncompressed length must be the one
  * the snappy data announces, must be possible for the compressed length, and the compressed
  * length must fit in what the file still holds. Errors are TarvicExceptions: a truncated block
@@ -34,7 +36,7 @@ namespace tarvic
 			typedef SnappyInputStream this_type;
 			typedef std::unique_ptr<this_type> unique_ptr_type;
 
-			std::istream & in;
+			std::istream * in;
 			uint64_t readpos;
 			bool const setpos;
 			uint64_t const endpos;
@@ -79,6 +81,7 @@ namespace tarvic
 			}
 			uint64_t gcount() const { return gcnt; }
 			void setEofThrow(bool const v) { eofthrow = v; }
+			void setStream(std::istream & rin) { in = &rin; }
 
 			private:
 			int getRefill();
