@@ -10,7 +10,8 @@
  * A record that does not fit an empty buffer doubles the buffer until it does.
  * flush() sorts the records by the comparator (on `sortthreads` threads with the in-place
  * parallel sort when more than one), writes their bytes in order to the output stream and
- * returns (records written, offset of the block). Stream errors throw a TarvicException.
+ * returns (records written, offset of the block). flushTo(to) sorts and writes them to the
+ * stream `to` instead (returns the records written). Stream errors throw a TarvicException.
  * The buffer size must allow at least one record (16 bytes or more), otherwise the
  * constructor throws.
  *
@@ -204,8 +205,26 @@ namespace tarvic
 			{
 				uint64_t const n = getNumRecords();
 				uint64_t const offset = bytesWritten;
+				bytesWritten += writeSorted(out);
+				return std::pair<uint64_t, uint64_t>(n, offset);
+			}
 
-				if (n)
+			// sorts the buffered records as flush() does and writes them to `to` instead of the
+			// buffer's stream (leaving its offsets alone); returns the number of records
+			uint64_t flushTo(std::ostream & to)
+			{
+				uint64_t const n = getNumRecords();
+				writeSorted(to);
+				return n;
+			}
+
+			private:
+			// sorts, writes the record bytes in order to `to`, empties the buffer; returns the
+			// bytes written
+			uint64_t writeSorted(std::ostream & to)
+			{
+				uint64_t written = 0;
+				if (getNumRecords())
 				{
 					if (sortthreads > 1)
 						tarvic::sorting::InPlaceParallelSort::inplacesort2(pc, pa, sortthreads, comparator);
@@ -218,10 +237,10 @@ namespace tarvic
 						uint64_t const l = tarvic::sorting::SortIo::decodeUTF8(q);
 						// serialising a value gives the bytes it was read from, so the bytes
 						// are copied as they stand
-						out.write(reinterpret_cast<char const *>(q), l);
-						bytesWritten += l;
+						to.write(reinterpret_cast<char const *>(q), l);
+						written += l;
 					}
-					if (!out)
+					if (!to)
 					{
 						tarvic::exception::TarvicException se;
 						se.getStream() << "[E] SerialisingBuffer::flush: failed to write sorted block" << std::endl;
@@ -231,7 +250,7 @@ namespace tarvic
 				}
 
 				setupAreas();
-				return std::pair<uint64_t, uint64_t>(n, offset);
+				return written;
 			}
 		};
 	}

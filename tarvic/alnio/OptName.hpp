@@ -81,7 +81,14 @@ namespace tarvic
 
 			bool operator<(OptName const & o) const { return rank < o.rank; }
 			// the same order on two serialised records: their first 8 bytes are the rank, big endian
-			static bool lessSerialised(uint8_t const * a, uint8_t const * b) { return std::memcmp(a, b, 8) < 0; }
+			static bool lessSerialised(uint8_t const * a, uint8_t const * b) { return loadRank(a) < loadRank(b); }
+			static uint64_t loadRank(uint8_t const * p)
+			{
+				uint64_t v = 0;
+				for (unsigned int i = 0; i < 8; ++i)
+					v = (v << 8) | p[i];
+				return v;
+			}
 		};
 	}
 }
