@@ -33,11 +33,13 @@ namespace tarvic
 					se.finish();
 					throw se;
 				}
-				while (cursor < static_cast<int64_t>(rank))
+				if (cursor < static_cast<int64_t>(rank))
 				{
 					// names before the one asked for are passed over without a copy
-					bool const found = (cursor + 1 == static_cast<int64_t>(rank)) ? get(current) : skip();
-					if (!found)
+					uint64_t const before = rank - static_cast<uint64_t>(cursor + 1);
+					uint64_t const passed = skip(before);
+					cursor += static_cast<int64_t>(passed);
+					if (passed < before || !get(current))
 					{
 						tarvic::exception::TarvicException se;
 						se.getStream() << "NameArray: rank " << rank << " is beyond the end of the name file (" << (cursor + 1) << " names)" << std::endl;

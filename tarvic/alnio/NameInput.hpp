@@ -6,7 +6,7 @@
  * names are parsed from memory on the caller's thread.
  *
  * get(out) -> false at the end of the data, otherwise the next name in out. skip() -> the same
- * without copying the name. Opening errors, a damaged gzip stream, a malformed length code and
+ * without copying the name; skip(n) passes over up to n names and returns how many it passed. Opening errors, a damaged gzip stream, a malformed length code and
  * a name cut short throw a TarvicException (also a gzip file of another writer, whose members
  * do not record their size). A length from the file allocates only as its bytes arrive. The
  * destructor stops the workers without reading the rest of the file.
@@ -87,6 +87,34 @@ namespace tarvic
 					if (!fill())
 						fail("EOF in ::tarvic::util::StringSerialisation::deserialiseString()");
 				}
+			}
+
+			// passes over up to n names; returns how many (fewer only at the end of the data)
+			uint64_t skip(uint64_t const n)
+			{
+				uint64_t done = 0;
+				while (done < n)
+				{
+					// the names with a one-byte length code that lie inside the current piece
+					char const * p = pa;
+					char const * const e = pe;
+					while (done < n && p != e)
+					{
+						uint64_t const c = static_cast<uint8_t>(*p);
+						if (c >= 0x80 || c >= static_cast<uint64_t>(e - p))
+							break;
+						p += 1 + c;
+						++done;
+					}
+					pa = p;
+					if (done == n)
+						break;
+					// any other name, or the next piece
+					if (!skip())
+						break;
+					++done;
+				}
+				return done;
 			}
 
 			private:
