@@ -65,6 +65,7 @@ namespace tarvic
 		{
 			if (!threads)
 				threads = std::max<uint64_t>(std::thread::hardware_concurrency(), 1);
+			threads = std::min(threads, getMaxThreads());
 			slots.resize(2 * threads + 2);
 			try
 			{

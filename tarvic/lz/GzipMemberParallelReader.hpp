@@ -19,9 +19,11 @@
  * before the fault was handed out; later calls throw the same exception again. A failure on a
  * worker thread (out of memory, a failing input stream) reaches the caller the same way.
  *
- * threads is the number of worker threads (0: one per processor). The constructor throws when
- * the threads cannot be started. The destructor stops the workers and joins them; it never
- * throws and does not wait for the rest of the input, so a reader may be dropped at any point.
+ * threads is the number of worker threads (0: one per processor; at most getMaxThreads(), as
+ * one reader cannot use more and each thread adds two slots of memory). The constructor
+ * throws when the threads cannot be started. The destructor stops the workers and joins them;
+ * it never throws and does not wait for the rest of the input, so a reader may be dropped at
+ * any point.
  */
 #ifndef TARVIC_LZ_GZIPMEMBERPARALLELREADER_HPP
 #define TARVIC_LZ_GZIPMEMBERPARALLELREADER_HPP
@@ -52,6 +54,8 @@ namespace tarvic
 			GzipMemberParallelReader & operator=(GzipMemberParallelReader const &) = delete;
 
 			bool next(char const * & pa, char const * & pe);
+
+			static uint64_t getMaxThreads() { return 32; }
 
 			private:
 			struct Member

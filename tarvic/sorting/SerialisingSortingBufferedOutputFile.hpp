@@ -77,7 +77,7 @@ namespace tarvic
 				int const verbose = getDefaultVerbose(), std::ostream * verbstr = getDefaultVerbStr())
 			{
 				merger_type::checkParameters(backblocksize, maxfan);
-				checkOpen();
+				checkOpen("getMerger");
 				SSBO->flush();
 				std::vector<block_descriptor> blocks = SSBO->getBlockSizes();
 				SSBO.reset();
@@ -100,7 +100,7 @@ namespace tarvic
 				int const verbose = getDefaultVerbose(), std::ostream * verbstr = getDefaultVerbStr())
 			{
 				merger_type::checkParameters(backblocksize, maxfan);
-				checkOpen();
+				checkOpen("writeSorted");
 				if (SSBO->getBlockSizes().empty())
 				{
 					// one block, still in memory: it is the sorted sequence
@@ -186,12 +186,13 @@ namespace tarvic
 			}
 
 			private:
-			void checkOpen() const
+			// the records can be taken once, by getMerger or by writeSorted
+			void checkOpen(char const * const what) const
 			{
 				if (!SSBO)
 				{
 					tarvic::exception::TarvicException se;
-					se.getStream() << "[E] SerialisingSortingBufferedOutputFile::getMerger: called more than once" << std::endl;
+					se.getStream() << "[E] SerialisingSortingBufferedOutputFile::" << what << ": called more than once" << std::endl;
 					se.finish();
 					throw se;
 				}

@@ -160,12 +160,16 @@ TEST(GzipMemberWriter, DestroyedWithoutFinishStops)
 
 TEST(GzipMemberWriter, EveryMemberRecordsItsSize)
 {
-	std::string const data = lztest::textBytes(30000) + lztest::randomBytes(20000);
-	for (uint64_t bs : {uint64_t(1000), uint64_t(65536), uint64_t(100000)})
+	std::string const all = lztest::textBytes(30000) + lztest::randomBytes(20000);
+	struct Case { int level; uint64_t bs; uint64_t size; } const cases[] = {
+		{1, 1000, all.size()}, {1, 65536, all.size()}, {1, 100000, all.size()}, {0, 7000, all.size()}, {12, 7000, all.size()}, {0, 10, 0}, {12, 10, 0}};
+	for (auto const & C : cases)
 	{
-		SCOPED_TRACE("block size " + std::to_string(bs));
+		SCOPED_TRACE("level " + std::to_string(C.level) + ", block size " + std::to_string(C.bs) + ", " + std::to_string(C.size) + " bytes");
+		std::string const data = all.substr(0, C.size);
+		uint64_t const bs = C.bs;
 		std::ostringstream out;
-		GzipMemberWriter W(out, 1, bs, 2);
+		GzipMemberWriter W(out, C.level, bs, 2);
 		W.write(data.data(), data.size());
 		ASSERT_TRUE(W.finish());
 		std::string const gz = out.str();
@@ -190,7 +194,8 @@ TEST(GzipMemberWriter, EveryMemberRecordsItsSize)
 		}
 		EXPECT_EQ(p, gz.size());
 		EXPECT_EQ(n, W.getMembers());
-		EXPECT_EQ(n, (data.size() + bs - 1) / bs);
+		EXPECT_EQ(n, data.empty() ? 1 : (data.size() + bs - 1) / bs);
+		EXPECT_TRUE(gunzip(gz) == data);
 	}
 
 	EXPECT_EQ(orvanetest::thrownMessage([]() { std::ostringstream o; GzipMemberWriter W(o, 1, (64 << 20) + 1); }, "none"),
