@@ -976,19 +976,28 @@ namespace
 
 		// optical names: the name of the reference read of every optical duplicate, by rank
 		{
+			// the name file is inflated on the input threads, while the names found are sorted
+			// by duplicate rank here (in memory unless they outgrow the sort block)
+			tarvic::alnio::NameArray names(tmpbamnames, arginfo.getValue<uint64_t>("inputthreads", tarvic::alnio::BamAlignmentDecoderInfo::getDefaultThreads()));
+			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName> sorter(tmpoptnametmp, getReduceSortBlockBytes());
+			{
+				tarvic::alnio::OptMark::merger_ptr_type merger = optmark.getMerger();
+				tarvic::alnio::OptEntry E;
+				tarvic::alnio::OptName N(0, std::string(), -1);
+				while (merger->getNext(E))
+				{
+					N.rank = E.duprank;
+					N.text = names[E.refrank];
+					sorter.put(N);
+				}
+			}
 			std::unique_ptr<tarvic::aio::OutputStreamInstance> optout(new tarvic::aio::OutputStreamInstance(tmpoptname));
-			tarvic::alnio::NameArray names(tmpbamnames);
-			tarvic::alnio::OptMark::merger_ptr_type merger = optmark.getMerger();
-			tarvic::alnio::OptEntry E;
-			while (merger->getNext(E))
-				tarvic::alnio::OptName(E.duprank, names[E.refrank], -1).serialise(*optout);
+			sorter.writeSorted(*optout);
 			optout->flush();
 			if (!*optout)
 				fail("[E] failed to write " + tmpoptname);
 			optout.reset();
-			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
-				std::vector<std::string>(1, tmpoptname), tmpoptnametmp, getReduceSortBlockBytes());
-			tarvic::aio::OutputStreamFactoryContainer::rename(tmpoptnametmp, tmpoptname);
+			tarvic::sorting::SortIo::removeFile(tmpoptnametmp);
 		}
 
 		// metrics and distance lines

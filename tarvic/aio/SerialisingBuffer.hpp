@@ -10,7 +10,8 @@
  * A record that does not fit an empty buffer doubles the buffer until it does.
  * flush() sorts the records by the comparator (on `sortthreads` threads with the in-place
  * parallel sort when more than one), writes their bytes in order to the output stream and
- * returns (records written, offset of the block). Stream errors throw a TarvicException.
+ * returns (records written, offset of the block). flushTo(to) sorts and writes them to the
+ * stream `to` instead (returns the records written). Stream errors throw a TarvicException.
  * The buffer size must allow at least one record (16 bytes or more), otherwise the
  * constructor throws.
  *
@@ -24,11 +25,15 @@
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/sorting/InPlaceParallelSort.hpp>
 #include <tarvic/sorting/SortIo.hpp>
+#include <tarvic/util/StringPutObject.hpp>
 
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 #include <functional>
 #include <iostream>
 #include <type_traits>
@@ -120,6 +125,7 @@ namespace tarvic
 			Comparator comparator;
 			tarvic::sorting::SortIo::CountStream counter;
 			tarvic::sorting::SortIo::RangeOutStream rangeout;
+			tarvic::util::StringPutObject scratch;
 
 			static uint64_t checkSize(uint64_t const bufsize)
 			{
@@ -161,11 +167,64 @@ namespace tarvic
 
 			std::pair<uint64_t, uint64_t> put(data_type const & v)
 			{
-				counter.reset();
-				v.serialise(counter);
-				uint64_t const l = counter.getCount();
-				uint64_t const need = l + tarvic::sorting::SortIo::lengthUTF8(l) + sizeof(uint8_t *);
+				if constexpr (requires (data_type const & x, tarvic::util::StringPutObject & o) { x.serialise(o); })
+				{
+					// a record that serialises to any byte sink is serialised once, into a
+					// reused buffer, and copied in
+					scratch.data.clear();
+					v.serialise(scratch);
+					uint64_t const l = scratch.data.size();
+					std::pair<uint64_t, uint64_t> const R = makeRoom(l);
+					uint8_t * const start = putLength(l);
+					std::memcpy(cc, scratch.data.data(), l);
+					cc += l;
+					*(--pc) = start;
+					return R;
+				}
+				else
+				{
+					counter.reset();
+					v.serialise(counter);
+					uint64_t const l = counter.getCount();
+					std::pair<uint64_t, uint64_t> const R = makeRoom(l);
+					uint8_t * const start = putLength(l);
+					rangeout.setRange(cc, cc + l);
+					v.serialise(rangeout);
+					rangeout.flush();
+					if (!rangeout || rangeout.written() != l)
+					{
+						std::cerr << "[E] SerialisingBuffer: record does not serialise to its counted length" << std::endl;
+						std::abort();
+					}
+					cc += l;
+					*(--pc) = start;
+					return R;
+				}
+			}
 
+			std::pair<uint64_t, uint64_t> flush()
+			{
+				uint64_t const n = getNumRecords();
+				uint64_t const offset = bytesWritten;
+				bytesWritten += writeSorted(out);
+				return std::pair<uint64_t, uint64_t>(n, offset);
+			}
+
+			// sorts the buffered records as flush() does and writes them to `to` instead of the
+			// buffer's stream (leaving its offsets alone); returns the number of records
+			uint64_t flushTo(std::ostream & to)
+			{
+				uint64_t const n = getNumRecords();
+				writeSorted(to);
+				return n;
+			}
+
+			private:
+			// room for a record of l bytes (flushing, or growing the empty buffer, as needed);
+			// returns what a forced flush returned, or (0, bytes written so far)
+			std::pair<uint64_t, uint64_t> makeRoom(uint64_t const l)
+			{
+				uint64_t const need = l + tarvic::sorting::SortIo::lengthUTF8(l) + sizeof(uint8_t *);
 				std::pair<uint64_t, uint64_t> R(0, bytesWritten);
 				if (getFreeSpace() < need)
 				{
@@ -182,35 +241,90 @@ namespace tarvic
 						setupAreas();
 					}
 				}
+				return R;
+			}
 
+			// the length code of a record at cc; returns the record's start
+			uint8_t * putLength(uint64_t const l)
+			{
 				uint8_t * const start = cc;
 				PointerSink sink{cc};
 				tarvic::sorting::SortIo::encodeUTF8(l, sink);
 				cc = sink.p;
-				rangeout.setRange(cc, cc + l);
-				v.serialise(rangeout);
-				rangeout.flush();
-				if (!rangeout || rangeout.written() != l)
-				{
-					std::cerr << "[E] SerialisingBuffer: record does not serialise to its counted length" << std::endl;
-					std::abort();
-				}
-				cc += l;
-				*(--pc) = start;
-				return R;
+				return start;
 			}
 
-			std::pair<uint64_t, uint64_t> flush()
+			// An order (or the record type, for std::less) may offer serialisedKey(p): a value of
+			// the serialised record at p whose < is the order itself. The records are then
+			// sorted as (key, pointer) pairs, each comparison without touching the records.
+			// std::sort moves elements by the outcomes of its comparisons alone, so the result
+			// is the same permutation as sorting the pointers, equal records included.
+			static constexpr bool orderKeyed = requires (order_type const & o, uint8_t const * x) { o.serialisedKey(x) < o.serialisedKey(x); };
+			static constexpr bool typeKeyed = std::is_same_v<order_type, std::less<data_type> > &&
+				requires (uint8_t const * x) { data_type::serialisedKey(x) < data_type::serialisedKey(x); };
+
+			template<typename keyed_type, typename key_function>
+			void sortKeyed(key_function const & key)
 			{
 				uint64_t const n = getNumRecords();
-				uint64_t const offset = bytesWritten;
-
-				if (n)
+				// the keys go into the free middle of the buffer when they fit there
+				std::vector<keyed_type> own;
+				keyed_type * K = nullptr;
+				uintptr_t const base = (reinterpret_cast<uintptr_t>(cc) + alignof(keyed_type) - 1) & ~static_cast<uintptr_t>(alignof(keyed_type) - 1);
+				if (std::is_trivially_destructible_v<keyed_type> && base + n * sizeof(keyed_type) <= reinterpret_cast<uintptr_t>(pc))
 				{
-					if (sortthreads > 1)
-						tarvic::sorting::InPlaceParallelSort::inplacesort2(pc, pa, sortthreads, comparator);
-					else
-						std::sort(pc, pa, comparator);
+					K = reinterpret_cast<keyed_type *>(base);
+					for (uint64_t i = 0; i < n; ++i)
+					{
+						uint8_t const * q = pc[i];
+						tarvic::sorting::SortIo::decodeUTF8(q);
+						new (K + i) keyed_type{key(q), pc[i]};
+					}
+				}
+				else
+				{
+					own.reserve(n);
+					for (uint64_t i = 0; i < n; ++i)
+					{
+						uint8_t const * q = pc[i];
+						tarvic::sorting::SortIo::decodeUTF8(q);
+						own.push_back(keyed_type{key(q), pc[i]});
+					}
+					K = own.data();
+				}
+				std::sort(K, K + n, [](keyed_type const & x, keyed_type const & y) { return x.key < y.key; });
+				for (uint64_t i = 0; i < n; ++i)
+					pc[i] = K[i].p;
+			}
+
+			void sortRecords()
+			{
+				if (sortthreads > 1)
+					tarvic::sorting::InPlaceParallelSort::inplacesort2(pc, pa, sortthreads, comparator);
+				else if constexpr (orderKeyed)
+				{
+					typedef decltype(order.serialisedKey(static_cast<uint8_t const *>(nullptr))) key_type;
+					struct Keyed { key_type key; uint8_t * p; };
+					sortKeyed<Keyed>([this](uint8_t const * q) { return order.serialisedKey(q); });
+				}
+				else if constexpr (typeKeyed)
+				{
+					typedef decltype(data_type::serialisedKey(static_cast<uint8_t const *>(nullptr))) key_type;
+					struct Keyed { key_type key; uint8_t * p; };
+					sortKeyed<Keyed>([](uint8_t const * q) { return data_type::serialisedKey(q); });
+				}
+				else
+					std::sort(pc, pa, comparator);
+			}
+
+			// sorts, writes the record bytes in order to `to`, empties the buffer; returns the
+			// bytes written
+			uint64_t writeSorted(std::ostream & to)
+			{
+				uint64_t written = 0;
+				if (getNumRecords())
+				{
+					sortRecords();
 
 					for (uint8_t ** p = pc; p != pa; ++p)
 					{
@@ -218,10 +332,10 @@ namespace tarvic
 						uint64_t const l = tarvic::sorting::SortIo::decodeUTF8(q);
 						// serialising a value gives the bytes it was read from, so the bytes
 						// are copied as they stand
-						out.write(reinterpret_cast<char const *>(q), l);
-						bytesWritten += l;
+						to.write(reinterpret_cast<char const *>(q), l);
+						written += l;
 					}
-					if (!out)
+					if (!to)
 					{
 						tarvic::exception::TarvicException se;
 						se.getStream() << "[E] SerialisingBuffer::flush: failed to write sorted block" << std::endl;
@@ -231,7 +345,7 @@ namespace tarvic
 				}
 
 				setupAreas();
-				return std::pair<uint64_t, uint64_t>(n, offset);
+				return written;
 			}
 		};
 	}

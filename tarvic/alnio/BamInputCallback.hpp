@@ -3,7 +3,8 @@
  * the serialised read name (length code, bytes) of every alignment, in input order, so that the
  * n-th name is that of the alignment of rank n. The file is gzip: a sequence of members of
  * 64 KiB of data each, compressed at a fast level on one background thread (GzipMemberWriter),
- * so the decoding thread only copies the name bytes.
+ * so the decoding thread only copies the name bytes. Each member records its own size, so that
+ * NameInput can inflate several members at once.
  *
  * finish() writes the last member and flushes the file; it throws a TarvicException
  * ("BamInputCallback: failed to write <file>") when any part of the file failed to be written.

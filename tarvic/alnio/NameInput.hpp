@@ -1,28 +1,26 @@
 /*
- * NameInput: reads the read-name file of duplicate marking: gzip data (one or more members)
- * holding, in input order, the serialised read name (length code, bytes) of every alignment.
- * The data is inflated in 64 KiB pieces (GzipMemberReader) on a thread of its own, up to four
- * pieces ahead, and the names are parsed from memory on the caller's thread.
+ * NameInput: reads the read-name file of duplicate marking: gzip members as GzipMemberWriter
+ * writes them (each recording its own size) holding, in input order, the serialised read name
+ * (length code, bytes) of every alignment. The members are inflated by GzipMemberParallelReader
+ * on `threads` worker threads (0: one per processor), a bounded number of pieces ahead, and the
+ * names are parsed from memory on the caller's thread.
  *
  * get(out) -> false at the end of the data, otherwise the next name in out. skip() -> the same
- * without copying the name. Opening errors, a damaged gzip stream, a malformed length code and
- * a name cut short throw a TarvicException. A length from the file allocates only as its bytes
- * arrive.
+ * without copying the name; skip(n) passes over up to n names and returns how many it passed. Opening errors, a damaged gzip stream, a malformed length code and
+ * a name cut short throw a TarvicException (also a gzip file of another writer, whose members
+ * do not record their size). A length from the file allocates only as its bytes arrive. The
+ * destructor stops the workers without reading the rest of the file.
  */
 #ifndef TARVIC_ALNIO_NAMEINPUT_HPP
 #define TARVIC_ALNIO_NAMEINPUT_HPP
 
 #include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/exception/TarvicException.hpp>
-#include <tarvic/lz/GzipMemberReader.hpp>
-#include <tarvic/parallel/BatchHandOff.hpp>
+#include <tarvic/lz/GzipMemberParallelReader.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace tarvic
 {
@@ -34,18 +32,11 @@ namespace tarvic
 			typedef std::unique_ptr<this_type> unique_ptr_type;
 
 			tarvic::aio::InputStreamInstance ISI;
-			tarvic::lz::GzipMemberReader GZ;
+			tarvic::lz::GzipMemberParallelReader GZ;
 
-			explicit NameInput(std::string const & filename)
-			: ISI(filename), GZ(ISI), handoff("NameInput", 64 * 1024, 4), current(nullptr), pa(nullptr), pe(nullptr), inflater()
+			explicit NameInput(std::string const & filename, uint64_t const threads = 1)
+			: ISI(filename), GZ(ISI, threads), pa(nullptr), pe(nullptr)
 			{
-				inflater = std::thread([this] { inflate(); });
-			}
-			~NameInput()
-			{
-				handoff.stop();
-				if (inflater.joinable())
-					inflater.join();
 			}
 			NameInput(NameInput const &) = delete;
 			NameInput & operator=(NameInput const &) = delete;
@@ -73,6 +64,16 @@ namespace tarvic
 
 			bool skip()
 			{
+				// most names: a one-byte length code and the name inside the current piece
+				if (pa != pe)
+				{
+					uint64_t const c = static_cast<uint8_t>(*pa);
+					if (c < 0x80 && c < static_cast<uint64_t>(pe - pa))
+					{
+						pa += 1 + c;
+						return true;
+					}
+				}
 				if (pa == pe && !fill())
 					return false;
 				uint64_t todo = getLength();
@@ -88,57 +89,43 @@ namespace tarvic
 				}
 			}
 
-			private:
-			struct Piece
+			// passes over up to n names; returns how many (fewer only at the end of the data)
+			uint64_t skip(uint64_t const n)
 			{
-				std::vector<char> data;
-				uint64_t size;
-				explicit Piece(uint64_t const n) : data(n), size(0) {}
-			};
-			tarvic::parallel::BatchHandOff<Piece> handoff;
-			Piece * current;
+				uint64_t done = 0;
+				while (done < n)
+				{
+					// the names with a one-byte length code that lie inside the current piece
+					char const * p = pa;
+					char const * const e = pe;
+					while (done < n && p != e)
+					{
+						uint64_t const c = static_cast<uint8_t>(*p);
+						if (c >= 0x80 || c >= static_cast<uint64_t>(e - p))
+							break;
+						p += 1 + c;
+						++done;
+					}
+					pa = p;
+					if (done == n)
+						break;
+					// any other name, or the next piece
+					if (!skip())
+						break;
+					++done;
+				}
+				return done;
+			}
+
+			private:
+			// the rest of the current piece of data
 			char const * pa;
 			char const * pe;
-			std::thread inflater;
-
-			// the inflating thread: pieces in file order, then the end or the failure
-			void inflate()
-			{
-				std::exception_ptr kept;
-				try
-				{
-					while (Piece * P = handoff.takeFree())
-					{
-						P->size = GZ.read(P->data.data(), P->data.size());
-						if (!P->size)
-						{
-							handoff.putFree(P);
-							break;
-						}
-						handoff.putFull(P);
-					}
-				}
-				catch (...)
-				{
-					kept = std::current_exception();
-				}
-				handoff.finish(kept);
-			}
 
 			bool fill()
 			{
-				if (current)
-				{
-					handoff.putFree(current);
-					current = nullptr;
-					pa = pe = nullptr;
-				}
-				current = handoff.takeFull();
-				if (!current)
-					return false;
-				pa = current->data.data();
-				pe = pa + current->size;
-				return true;
+				pa = pe = nullptr;
+				return GZ.next(pa, pe);
 			}
 			uint64_t getLength()
 			{

@@ -5,7 +5,8 @@
  *
  * Serialised form: rank as 8 bytes big endian, the text as a serialised string (length code,
  * bytes), the number as a signed number (NumberSerialisation). A file of records is their plain
- * concatenation. Records order by rank alone (also on their serialised forms: lessSerialised). deserialise throws a TarvicException when the
+ * concatenation. Records order by rank alone (also on their serialised forms: lessSerialised,
+ * serialisedKey). deserialise throws a TarvicException when the
  * input ends inside a record.
  */
 #ifndef TARVIC_ALNIO_OPTNAME_HPP
@@ -80,8 +81,17 @@ namespace tarvic
 			}
 
 			bool operator<(OptName const & o) const { return rank < o.rank; }
-			// the same order on two serialised records: their first 8 bytes are the rank, big endian
-			static bool lessSerialised(uint8_t const * a, uint8_t const * b) { return std::memcmp(a, b, 8) < 0; }
+			// the same order on two serialised records: their first 8 bytes are the rank, big
+			// endian; serialisedKey is the rank itself, for sorting on keys
+			static bool lessSerialised(uint8_t const * a, uint8_t const * b) { return loadRank(a) < loadRank(b); }
+			static uint64_t serialisedKey(uint8_t const * p) { return loadRank(p); }
+			static uint64_t loadRank(uint8_t const * p)
+			{
+				uint64_t v = 0;
+				for (unsigned int i = 0; i < 8; ++i)
+					v = (v << 8) | p[i];
+				return v;
+			}
 		};
 	}
 }

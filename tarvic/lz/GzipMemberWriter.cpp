@@ -19,6 +19,13 @@ namespace tarvic
 				se.finish();
 				throw se;
 			}
+			if (rblocksize > getMaxBlockSize())
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "GzipMemberWriter: block size " << rblocksize << " is above the largest of " << getMaxBlockSize() << std::endl;
+				se.finish();
+				throw se;
+			}
 			compressor = libdeflate_alloc_compressor(level);
 			if (!compressor)
 			{
@@ -58,12 +65,44 @@ namespace tarvic
 			current = handoff.takeFree();
 		}
 
+		namespace
+		{
+			void putLE(char * p, uint64_t v, unsigned int const n)
+			{
+				for (unsigned int i = 0; i < n; ++i, v >>= 8)
+					p[i] = static_cast<char>(v & 0xff);
+			}
+
+			// one member: header with the member size field, raw deflate data, CRC-32 and
+			// length; returns the member size, 0 when the compressor fails
+			uint64_t packMember(libdeflate_compressor * compressor, char const * data, uint64_t const n, std::vector<char> & packed)
+			{
+				uint64_t const hs = GzipMemberWriter::headerSize;
+				size_t const c = libdeflate_deflate_compress(compressor, data, n, packed.data() + hs, packed.size() - hs - GzipMemberWriter::trailerSize);
+				if (!c)
+					return 0;
+				uint64_t const total = hs + c + GzipMemberWriter::trailerSize;
+				char * const h = packed.data();
+				// ID1 ID2 CM FLG(FEXTRA) MTIME(0) XFL(0) OS(unknown) XLEN(8)
+				static char const fixed[12] = {'\x1f', '\x8b', 8, 4, 0, 0, 0, 0, 0, '\xff', 8, 0};
+				std::memcpy(h, fixed, sizeof(fixed));
+				h[12] = GzipMemberWriter::sizeFieldId0;
+				h[13] = GzipMemberWriter::sizeFieldId1;
+				putLE(h + 14, 4, 2);
+				putLE(h + 16, total, 4);
+				char * const t = h + hs + c;
+				putLE(t, libdeflate_crc32(0, data, n), 4);
+				putLE(t + 4, n, 4);
+				return total;
+			}
+		}
+
 		void GzipMemberWriter::run()
 		{
 			std::vector<char> packed;
 			try
 			{
-				packed.resize(libdeflate_gzip_compress_bound(compressor, blocksize));
+				packed.resize(headerSize + libdeflate_deflate_compress_bound(compressor, blocksize) + trailerSize);
 			}
 			catch (...)
 			{
@@ -79,7 +118,7 @@ namespace tarvic
 					bool good = false;
 					try
 					{
-						size_t const n = libdeflate_gzip_compress(compressor, B->data.data(), B->fill, packed.data(), packed.size());
+						uint64_t const n = packMember(compressor, B->data.data(), B->fill, packed);
 						if (n)
 						{
 							out.write(packed.data(), static_cast<std::streamsize>(n));

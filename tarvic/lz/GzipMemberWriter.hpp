@@ -8,14 +8,20 @@
  * level) and writes the members to out in order. Block buffers are recycled, so memory stays
  * at maxqueued + 1 blocks plus one compressed block.
  *
+ * Every member records its own length in its header, as an extra field (FEXTRA) holding one
+ * subfield with the identifier "MS" and 4 data bytes: the byte length of the whole member
+ * (header, compressed data and trailer), little endian. The file stays plain gzip for every
+ * other reader; GzipMemberParallelReader uses the field to find the members without inflating
+ * them, so that it can inflate several at once. A member is at most getMaxMemberSize() bytes.
+ *
  * finish() queues the last (partial) block, waits for the worker, flushes out and returns true
  * when every member was written and out tests good. A file without any data still gets one
  * empty member, so the output is always a valid gzip file. Call it once; write() after finish()
  * is a logic error. A write failure in the worker is kept and reported by finish(); from then on
  * the worker drops blocks without compressing them, so the producer never waits for nothing.
  *
- * The constructor throws a TarvicException for an unsupported level or when the compressor
- * cannot be set up. out is not owned; the worker uses it until finish() returns or the object
+ * The constructor throws a TarvicException for an unsupported level, a block size above
+ * getMaxBlockSize() (64 MiB) or when the compressor cannot be set up. out is not owned; the worker uses it until finish() returns or the object
  * is destroyed, the caller must not touch it meanwhile. The destructor without finish() drops
  * blocks not yet written, joins the worker and never throws (the output is then incomplete).
  */
@@ -68,6 +74,17 @@ namespace tarvic
 			}
 
 			bool finish();
+
+			// the largest block size, and the largest member it can make (its compressed bound
+			// with header and trailer)
+			static uint64_t getMaxBlockSize() { return 64ull * 1024 * 1024; }
+			static uint64_t getMaxMemberSize() { return getMaxBlockSize() + getMaxBlockSize() / 8 + 1024; }
+			// bytes of the member header (with its size field) and of the trailer
+			static constexpr uint64_t headerSize = 20;
+			static constexpr uint64_t trailerSize = 8;
+			// the two identifier bytes of the member size subfield
+			static constexpr char sizeFieldId0 = 'M';
+			static constexpr char sizeFieldId1 = 'S';
 
 			// number of members written so far (complete after finish())
 			uint64_t getMembers() const;

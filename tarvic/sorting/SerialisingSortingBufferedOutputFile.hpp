@@ -6,7 +6,11 @@
  * either exists) and creates `filename`. put(v) adds a record. getMerger(...) (once) ends
  * writing, pre-merges the blocks down to at most maxfan and returns the owned reader of the
  * ascending sequence; the file stays on disk until its owner removes it (it is removed at
- * exit and on fatal signals in any case).
+ * exit and on fatal signals in any case). writeSorted(out, ...) (once, instead of getMerger)
+ * ends writing and writes all records in ascending order to out, as their serialised bytes;
+ * when they all still sit in the sort buffer they go to out straight from it, without the
+ * temporary file, otherwise through the merger. A failed write to out throws. Either way the
+ * temporary file is left to its owner as with getMerger.
  *
  * reduce(inputs, output, ...) sorts all records of the input files (read until their end)
  * into output, through output + ".tmp", which it removes on success and on failure.
@@ -73,13 +77,7 @@ namespace tarvic
 				int const verbose = getDefaultVerbose(), std::ostream * verbstr = getDefaultVerbStr())
 			{
 				merger_type::checkParameters(backblocksize, maxfan);
-				if (!SSBO)
-				{
-					tarvic::exception::TarvicException se;
-					se.getStream() << "[E] SerialisingSortingBufferedOutputFile::getMerger: called more than once" << std::endl;
-					se.finish();
-					throw se;
-				}
+				checkOpen("getMerger");
 				SSBO->flush();
 				std::vector<block_descriptor> blocks = SSBO->getBlockSizes();
 				SSBO.reset();
@@ -95,6 +93,35 @@ namespace tarvic
 
 				blocks = merger_type::premerge(filename, blocks, order, maxfan, backblocksize, verbose, verbstr);
 				return merger_ptr_type(new merger_type(filename, blocks, order, backblocksize));
+			}
+
+			void writeSorted(std::ostream & out,
+				uint64_t const backblocksize = getDefaultBackBlockSize(), uint64_t const maxfan = getDefaultMaxFan(),
+				int const verbose = getDefaultVerbose(), std::ostream * verbstr = getDefaultVerbStr())
+			{
+				merger_type::checkParameters(backblocksize, maxfan);
+				checkOpen("writeSorted");
+				if (SSBO->getBlockSizes().empty())
+				{
+					// one block, still in memory: it is the sorted sequence
+					SSBO->buffer.flushTo(out);
+					SSBO.reset();
+					OSI.reset();
+				}
+				else
+				{
+					merger_ptr_type merger(getMerger(backblocksize, maxfan, verbose, verbstr));
+					data_type v;
+					while (merger->getNext(v))
+						v.serialise(out);
+				}
+				if (!out)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] SerialisingSortingBufferedOutputFile::writeSorted: failed to write the sorted records" << std::endl;
+					se.finish();
+					throw se;
+				}
 			}
 
 			static void reduce(
@@ -136,10 +163,8 @@ namespace tarvic
 						}
 					}
 
-					merger_ptr_type merger(sorter->getMerger(backblocksize, maxfan, verbose, verbstr));
 					std::unique_ptr<std::ostream> out(SortIo::openOutput(output));
-					while (merger->getNext(v))
-						v.serialise(*out);
+					sorter->writeSorted(*out, backblocksize, maxfan, verbose, verbstr);
 					out->flush();
 					if (!*out)
 					{
@@ -149,7 +174,6 @@ namespace tarvic
 						throw se;
 					}
 					out.reset();
-					merger.reset();
 					sorter.reset();
 				}
 				catch (...)
@@ -159,6 +183,19 @@ namespace tarvic
 					throw;
 				}
 				SortIo::removeFile(tmp);
+			}
+
+			private:
+			// the records can be taken once, by getMerger or by writeSorted
+			void checkOpen(char const * const what) const
+			{
+				if (!SSBO)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] SerialisingSortingBufferedOutputFile::" << what << ": called more than once" << std::endl;
+					se.finish();
+					throw se;
+				}
 			}
 		};
 	}

@@ -6,6 +6,7 @@
 #include <tarvic/alnio/NameArray.hpp>
 #include <tarvic/alnio/NameInput.hpp>
 #include <tarvic/lz/GzipMemberWriter.hpp>
+#include <tarvic/lz/GzipOutputStream.hpp>
 #include <tarvic/util/StringSerialisation.hpp>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,22 @@ TEST(NameArray, DamagedFilesAreErrors)
 	NameArray A(dir("cut"));
 	EXPECT_THROW(A[199], tarvic::exception::TarvicException);
 	EXPECT_THROW(NameArray(dir("missing")), tarvic::exception::TarvicException);
+
+	// plain gzip of another writer: its members do not record their size
+	std::string const inflated = [&]() {
+		std::ostringstream o;
+		for (int i = 0; i < 10; ++i)
+			tarvic::util::StringSerialisation::serialiseString(o, "name" + std::to_string(i));
+		return o.str();
+	}();
+	{
+		std::ofstream out(dir("zlib"), std::ios::binary);
+		tarvic::lz::GzipOutputStream gz(out, 64 * 1024, 6);
+		gz.write(inflated.data(), inflated.size());
+		gz.doTerminate();
+	}
+	NameArray Z(dir("zlib"));
+	EXPECT_EQ(errorOf([&]() { Z[0]; }), "[E] gzip member is broken: its header holds no member size (not written by GzipMemberWriter)\n");
 }
 
 TEST(NameArray, ManyNamesAcrossGzipMembers)
@@ -167,10 +184,17 @@ TEST(NameArray, ManyNamesAcrossGzipMembers)
 	ASSERT_EQ(offset, data.size());
 	ASSERT_GT(ranks.size(), 100u);
 	ranks.push_back(names.size() - 1);
-	NameArray A(dir("names"));
-	for (uint64_t r : ranks)
-		ASSERT_EQ(A[r], names[r]) << "rank " << r;
-	EXPECT_EQ(errorOf([&]() { A[names.size()]; }), "NameArray: rank 40000 is beyond the end of the name file (40000 names)\n");
+	for (uint64_t threads : {1, 3})
+	{
+		NameArray A(dir("names"), threads);
+		for (uint64_t r : ranks)
+			ASSERT_EQ(A[r], names[r]) << "rank " << r << ", " << threads << " threads";
+		EXPECT_EQ(errorOf([&]() { A[names.size()]; }), "NameArray: rank 40000 is beyond the end of the name file (40000 names)\n");
+	}
+	// a jump past the end counts the names there are
+	NameArray B(dir("names"), 2);
+	EXPECT_EQ(B[7], names[7]);
+	EXPECT_EQ(errorOf([&]() { B[1u << 20]; }), "NameArray: rank 1048576 is beyond the end of the name file (40000 names)\n");
 
 	if (haveGzip())
 	{

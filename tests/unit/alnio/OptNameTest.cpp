@@ -141,10 +141,52 @@ TEST(OptName, SerialisedOrdersAgreeWithRecordOrders)
 		std::string const sa = bytes(a), sb = bytes(b);
 		EXPECT_EQ(OptName::lessSerialised(ptr(sa), ptr(sb)), a < b);
 		EXPECT_EQ(OptName::lessSerialised(ptr(sb), ptr(sa)), b < a);
+		EXPECT_EQ(OptName::serialisedKey(ptr(sa)) < OptName::serialisedKey(ptr(sb)), a < b);
+		EXPECT_EQ(OptName::serialisedKey(ptr(sb)) < OptName::serialisedKey(ptr(sa)), b < a);
 
 		tarvic::alnio::OptEntry const e(rank(), rank()), f(rng() % 2 ? e.duprank : rank(), rng() % 2 ? e.refrank : rank());
 		std::string const se = bytes(e), sf = bytes(f);
 		EXPECT_EQ(cmp.lessSerialised(ptr(se), ptr(sf)), cmp(e, f));
 		EXPECT_EQ(cmp.lessSerialised(ptr(sf), ptr(se)), cmp(f, e));
+		EXPECT_EQ(cmp.serialisedKey(ptr(se)) < cmp.serialisedKey(ptr(sf)), cmp(e, f));
+		EXPECT_EQ(cmp.serialisedKey(ptr(sf)) < cmp.serialisedKey(ptr(se)), cmp(f, e));
+	}
+}
+
+// Sorting on keys leaves records of equal rank in the order that sorting the record pointers
+// with lessSerialised gives (the order optical names had before keys were used): the sort
+// buffer holds the pointers last record first, and std::sort moves by comparisons alone.
+TEST(OptName, SortOnKeysKeepsTheOrderOfEqualRanks)
+{
+	std::mt19937_64 rng(17);
+	for (uint64_t ranks : {1, 7, 1000})
+	{
+		SCOPED_TRACE(std::to_string(ranks) + " distinct ranks");
+		std::vector<OptName> in;
+		for (int i = 0; i < 3000; ++i)
+			in.push_back(OptName(rng() % ranks, "read" + std::to_string(i), -1));
+
+		std::vector<std::string> serialised;
+		for (auto const & o : in)
+		{
+			std::ostringstream s;
+			o.serialise(s);
+			serialised.push_back(s.str());
+		}
+		std::vector<uint8_t const *> P;
+		for (auto it = serialised.rbegin(); it != serialised.rend(); ++it)
+			P.push_back(reinterpret_cast<uint8_t const *>(it->data()));
+		std::sort(P.begin(), P.end(), [](uint8_t const * a, uint8_t const * b) { return OptName::lessSerialised(a, b); });
+		std::string want;
+		for (auto p : P)
+			want += serialised[std::find_if(serialised.begin(), serialised.end(), [p](std::string const & s) { return reinterpret_cast<uint8_t const *>(s.data()) == p; }) - serialised.begin()];
+
+		ScratchDir dir;
+		tarvic::sorting::SerialisingSortingBufferedOutputFile<OptName> S(dir("sort"), 1 << 20);
+		for (auto const & o : in)
+			S.put(o);
+		std::ostringstream got;
+		S.writeSorted(got);
+		EXPECT_TRUE(got.str() == want);
 	}
 }

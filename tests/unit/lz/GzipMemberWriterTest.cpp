@@ -157,3 +157,47 @@ TEST(GzipMemberWriter, DestroyedWithoutFinishStops)
 	EXPECT_EQ(got, data.substr(0, got.size()));
 	EXPECT_LT(got.size(), data.size());
 }
+
+TEST(GzipMemberWriter, EveryMemberRecordsItsSize)
+{
+	std::string const all = lztest::textBytes(30000) + lztest::randomBytes(20000);
+	struct Case { int level; uint64_t bs; uint64_t size; } const cases[] = {
+		{1, 1000, all.size()}, {1, 65536, all.size()}, {1, 100000, all.size()}, {0, 7000, all.size()}, {12, 7000, all.size()}, {0, 10, 0}, {12, 10, 0}};
+	for (auto const & C : cases)
+	{
+		SCOPED_TRACE("level " + std::to_string(C.level) + ", block size " + std::to_string(C.bs) + ", " + std::to_string(C.size) + " bytes");
+		std::string const data = all.substr(0, C.size);
+		uint64_t const bs = C.bs;
+		std::ostringstream out;
+		GzipMemberWriter W(out, C.level, bs, 2);
+		W.write(data.data(), data.size());
+		ASSERT_TRUE(W.finish());
+		std::string const gz = out.str();
+
+		// walking the file by the size fields meets a member header at every step and the end
+		uint64_t n = 0;
+		uint64_t p = 0;
+		while (p < gz.size())
+		{
+			ASSERT_LE(p + 20, gz.size());
+			std::string const head = gz.substr(p, 16);
+			EXPECT_EQ(head.substr(0, 4), std::string("\x1f\x8b\x08\x04", 4));
+			EXPECT_EQ(head.substr(10, 6), std::string("\x08\x00MS\x04\x00", 6));
+			uint64_t size = 0;
+			for (unsigned int i = 4; i--;)
+				size = (size << 8) | static_cast<uint8_t>(gz[p + 16 + i]);
+			ASSERT_GT(size, 20u);
+			ASSERT_LE(p + size, gz.size());
+			EXPECT_EQ(countMembers(gz.substr(p, size)), 1u) << "member " << n;
+			p += size;
+			++n;
+		}
+		EXPECT_EQ(p, gz.size());
+		EXPECT_EQ(n, W.getMembers());
+		EXPECT_EQ(n, data.empty() ? 1 : (data.size() + bs - 1) / bs);
+		EXPECT_TRUE(gunzip(gz) == data);
+	}
+
+	EXPECT_EQ(orvanetest::thrownMessage([]() { std::ostringstream o; GzipMemberWriter W(o, 1, (64 << 20) + 1); }, "none"),
+		"GzipMemberWriter: block size 67108865 is above the largest of 67108864\n");
+}

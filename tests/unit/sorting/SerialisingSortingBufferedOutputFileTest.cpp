@@ -229,3 +229,40 @@ TEST(SerialisingSortingBufferedOutputFileDeathTest, InterruptRemovesTemporaryFil
 	EXPECT_EXIT(run(), testing::KilledBySignal(SIGINT), "");
 	EXPECT_TRUE(D.files().empty());
 }
+
+TEST(SerialisingSortingBufferedOutputFile, WriteSortedFromMemoryOrThroughTheMerger)
+{
+	ScratchDir D;
+	// a buffer that holds them all (written straight from memory) and one that spills blocks
+	for (uint64_t bufsize : { uint64_t(1) << 20, uint64_t(300) })
+		for (uint64_t n : { 0, 1, 1500 })
+		{
+			SCOPED_TRACE("bufsize " + std::to_string(bufsize) + ", " + std::to_string(n) + " records");
+			std::vector<Rec> const in = randomRecs(n, 40, 20, static_cast<uint32_t>(n + bufsize));
+			std::vector<Rec> expected = in;
+			std::stable_sort(expected.begin(), expected.end());
+			std::string bytes;
+			for (auto const & r : expected)
+			{
+				std::ostringstream o;
+				r.serialise(o);
+				bytes += o.str();
+			}
+
+			SerialisingSortingBufferedOutputFile<Rec> S(D("sort"), bufsize, 1);
+			for (auto const & r : in)
+				S.put(r);
+			std::ostringstream out;
+			S.writeSorted(out, 8, 4);
+			EXPECT_TRUE(out.str() == bytes);
+			std::ostringstream again;
+			EXPECT_THROW(S.writeSorted(again), tarvic::exception::TarvicException);
+		}
+
+	// a failing output is an error
+	SerialisingSortingBufferedOutputFile<Rec> S(D("sort"), 1 << 20, 1);
+	S.put(Rec(1, "x"));
+	std::ostringstream bad;
+	bad.setstate(std::ios::badbit);
+	EXPECT_THROW(S.writeSorted(bad), tarvic::exception::TarvicException);
+}
