@@ -33,6 +33,8 @@ namespace tarvic
 			static constexpr uint32_t maxblocks = 0x8000u;
 
 			std::vector< std::shared_ptr<block_type> > blocks;
+			// the storage of each block, so that get() needs one lookup less
+			std::vector<node_type *> storage;
 			std::vector<uint32_t> freelist;
 			uint32_t const idflag;
 
@@ -52,7 +54,9 @@ namespace tarvic
 					uint32_t const b = static_cast<uint32_t>(blocks.size());
 					std::shared_ptr<block_type> block(new block_type(blocksize));
 					freelist.reserve(freelist.size() + blocksize);
+					storage.reserve(blocks.size() + 1);
 					blocks.push_back(block);
+					storage.push_back(block->begin());
 					for (uint32_t j = 0; j < blocksize; ++j)
 						freelist.push_back((b << blockshift) | j);
 				}
@@ -68,12 +72,12 @@ namespace tarvic
 
 			node_type & get(uint32_t const id)
 			{
-				return (*blocks[(id >> blockshift) & 0x7FFFu])[id & blockmask];
+				return storage[(id >> blockshift) & 0x7FFFu][id & blockmask];
 			}
 
 			node_type const & get(uint32_t const id) const
 			{
-				return (*blocks[(id >> blockshift) & 0x7FFFu])[id & blockmask];
+				return storage[(id >> blockshift) & 0x7FFFu][id & blockmask];
 			}
 		};
 	}
