@@ -8,7 +8,18 @@ namespace tarvic
 	namespace alnio
 	{
 		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner, bool const rputrank, uint64_t const batchRecords, uint64_t const numBatches)
-		: BamAlignmentDecoder(rputrank), inner(rinner),
+		: BamAlignmentDecoder(rputrank), inner(rinner), callbacks(), rankOnThread(false),
+		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches)),
+		  current(nullptr), next(0), ended(false), thread()
+		{
+			thread = std::thread([this] { run(); });
+		}
+
+		// with the tags put on the reader thread, the consumer side only counts
+		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner,
+			std::vector<CollatingBamDecoderAlignmentInputCallback *> const & rcallbacks, bool const rrankOnThread,
+			uint64_t const batchRecords, uint64_t const numBatches)
+		: BamAlignmentDecoder(false), inner(rinner), callbacks(rcallbacks), rankOnThread(rrankOnThread),
 		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches)),
 		  current(nullptr), next(0), ended(false), thread()
 		{
@@ -29,10 +40,21 @@ namespace tarvic
 			try
 			{
 				bool more = true;
+				uint64_t number = 0;
 				while (more && (B = handoff->takeFree()))
 				{
 					while (B->size < B->records.size() && (more = inner.readAlignment(true)))
-						B->records[B->size++].swap(inner.getAlignment());
+					{
+						BamAlignment & A = B->records[B->size];
+						A.swap(inner.getAlignment());
+						// a record whose callback or tag fails is not delivered
+						for (auto * cb : callbacks)
+							(*cb)(A);
+						if (rankOnThread)
+							A.putRank("ZR", number);
+						number += 1;
+						B->size += 1;
+					}
 					if (B->size)
 						handoff->putFull(B);
 					else

@@ -10,14 +10,24 @@
  * the end of the input has been delivered (or this object is destroyed); getHeader() is the
  * inner decoder's header, read before the thread starts.
  *
- * An exception of the inner decoder (a damaged record, a cut file) is thrown by the
- * readAlignment() that would have delivered the record it failed on, after all records before
- * it. The destructor stops the thread and waits for it; it never throws.
+ * The second constructor also moves per-record work off the consumer: on the reader thread
+ * every record is first shown to the input callbacks (each record once, in input order, as the
+ * inner decoder produced it, so with any rank tag it already had), then, with rankOnThread, it
+ * gets the rank tag "ZR" of its number in the input (an existing ZR field is replaced). The
+ * consumer's putRank() (or readAlignment() without delayPutRank) then only counts, so
+ * getRank() is the same as with the first constructor. The callbacks are not owned; they are
+ * called on the reader thread only, must outlive this object (declare them before it) and may
+ * be finished by the consumer once readAlignment() has returned false.
+ *
+ * An exception of the inner decoder (a damaged record, a cut file) or of a callback is thrown
+ * by the readAlignment() that would have delivered the record it failed on, after all records
+ * before it. The destructor stops the thread and waits for it; it never throws.
  */
 #ifndef TARVIC_ALNIO_BACKGROUNDALIGNMENTDECODER_HPP
 #define TARVIC_ALNIO_BACKGROUNDALIGNMENTDECODER_HPP
 
 #include <tarvic/alnio/BamAlignmentDecoder.hpp>
+#include <tarvic/alnio/CollatingBamDecoderAlignmentInputCallback.hpp>
 #include <tarvic/parallel/BatchHandOff.hpp>
 
 #include <cstdint>
@@ -32,6 +42,8 @@ namespace tarvic
 		struct BackgroundAlignmentDecoder : public BamAlignmentDecoder
 		{
 			BackgroundAlignmentDecoder(BamAlignmentDecoder & inner, bool const putrank, uint64_t const batchRecords = 2048, uint64_t const numBatches = 4);
+			BackgroundAlignmentDecoder(BamAlignmentDecoder & inner, std::vector<CollatingBamDecoderAlignmentInputCallback *> const & callbacks,
+				bool const rankOnThread, uint64_t const batchRecords = 2048, uint64_t const numBatches = 4);
 			~BackgroundAlignmentDecoder() override;
 			BackgroundAlignmentDecoder(BackgroundAlignmentDecoder const &) = delete;
 			BackgroundAlignmentDecoder & operator=(BackgroundAlignmentDecoder const &) = delete;
@@ -48,6 +60,9 @@ namespace tarvic
 			};
 
 			BamAlignmentDecoder & inner;
+			// used by the reader thread only
+			std::vector<CollatingBamDecoderAlignmentInputCallback *> const callbacks;
+			bool const rankOnThread;
 			std::unique_ptr<tarvic::parallel::BatchHandOff<Batch> > handoff;
 			// the batch being delivered and the position in it
 			Batch * current;

@@ -27,21 +27,30 @@ namespace tarvic
 			Batch * B = nullptr;
 			try
 			{
-				std::pair<BamAlignment const *, BamAlignment const *> P;
+				// the decoder's output entries are copied straight into the batch, as tryPair()
+				// would hand them out: a pair, a single-end read or read-1 orphan as first, any
+				// other orphan as second
+				CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
 				B = handoff->takeFree();
-				while (B && decoder.tryPair(P))
+				while (B && (E = decoder.process()))
 				{
 					uint64_t const i = B->size++;
 					uint8_t present = 0;
-					if (P.first)
+					if (E->fpair)
 					{
-						B->first[i].copyFrom(*P.first);
-						present |= 1;
+						B->first[i].copyFrom(E->Da, E->blocksizea);
+						B->second[i].copyFrom(E->Db, E->blocksizeb);
+						present = 3;
 					}
-					if (P.second)
+					else if (E->fsingle || E->forphan1)
 					{
-						B->second[i].copyFrom(*P.second);
-						present |= 2;
+						B->first[i].copyFrom(E->Da, E->blocksizea);
+						present = 1;
+					}
+					else
+					{
+						B->second[i].copyFrom(E->Da, E->blocksizea);
+						present = 2;
 					}
 					B->present[i] = present;
 					if (B->size == B->capacity())
