@@ -8,7 +8,7 @@ namespace tarvic
 	namespace alnio
 	{
 		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner, bool const rputrank, uint64_t const batchRecords, uint64_t const numBatches)
-		: BamAlignmentDecoder(rputrank), inner(rinner), callbacks(), rankOnThread(false),
+		: BamAlignmentDecoder(rputrank), inner(rinner), callbacks(), rankOnThread(false), hashesOnThread(false),
 		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches)),
 		  current(nullptr), next(0), ended(false), thread()
 		{
@@ -19,7 +19,7 @@ namespace tarvic
 		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner,
 			std::vector<CollatingBamDecoderAlignmentInputCallback *> const & rcallbacks, bool const rrankOnThread,
 			uint64_t const batchRecords, uint64_t const numBatches)
-		: BamAlignmentDecoder(false), inner(rinner), callbacks(rcallbacks), rankOnThread(rrankOnThread),
+		: BamAlignmentDecoder(false), inner(rinner), callbacks(rcallbacks), rankOnThread(rrankOnThread), hashesOnThread(true),
 		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches)),
 		  current(nullptr), next(0), ended(false), thread()
 		{
@@ -52,6 +52,8 @@ namespace tarvic
 							(*cb)(A);
 						if (rankOnThread)
 							A.putRank("ZR", number);
+						if (hashesOnThread)
+							B->hashes[B->size] = BamAlignment::hash32(A.D());
 						number += 1;
 						B->size += 1;
 					}

@@ -17,7 +17,12 @@
  * consumer's putRank() (or readAlignment() without delayPutRank) then only counts, so
  * getRank() is the same as with the first constructor. The callbacks are not owned; they are
  * called on the reader thread only, must outlive this object (declare them before it) and may
- * be finished by the consumer once readAlignment() has returned false.
+ * be finished by the consumer once readAlignment() has returned false. The reader thread also
+ * computes the name hash of every record (BamAlignment::hash32) for a collating consumer:
+ * getHash() is that of the record delivered last; peek(k, h) gives the record k places after
+ * it, with its hash, when it is already at hand (in the batch being delivered), else nullptr,
+ * so that the consumer can prefetch what that record will need. Both belong to the consumer
+ * thread; with the first constructor getHash() computes the hash and peek() gives nullptr.
  *
  * An exception of the inner decoder (a damaged record, a cut file) or of a callback is thrown
  * by the readAlignment() that would have delivered the record it failed on, after all records
@@ -51,18 +56,33 @@ namespace tarvic
 			bool readAlignmentInternal(bool const delayPutRank = false) override;
 			BamHeader const & getHeader() const override { return inner.getHeader(); }
 
+			uint32_t getHash() const
+			{
+				return hashesOnThread ? current->hashes[next - 1] : BamAlignment::hash32(alignment.D());
+			}
+
+			BamAlignment const * peek(uint64_t const k, uint32_t & h) const
+			{
+				if (!hashesOnThread || !current || next + k > current->size)
+					return nullptr;
+				h = current->hashes[next + k - 1];
+				return &current->records[next + k - 1];
+			}
+
 			private:
 			struct Batch
 			{
 				std::vector<BamAlignment> records;
+				std::vector<uint32_t> hashes;
 				uint64_t size;
-				explicit Batch(uint64_t const n) : records(n), size(0) {}
+				explicit Batch(uint64_t const n) : records(n), hashes(n), size(0) {}
 			};
 
 			BamAlignmentDecoder & inner;
 			// used by the reader thread only
 			std::vector<CollatingBamDecoderAlignmentInputCallback *> const callbacks;
 			bool const rankOnThread;
+			bool const hashesOnThread;
 			std::unique_ptr<tarvic::parallel::BatchHandOff<Batch> > handoff;
 			// the batch being delivered and the position in it
 			Batch * current;

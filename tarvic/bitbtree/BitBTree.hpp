@@ -14,6 +14,8 @@
  *  - next1(i) -> first one bit at or after i, wrapping to the first one bit of the tree; at
  *    least one bit must be set (fatal assertion).
  *  - hasNext1(), count1(), size().
+ *  - prefetch(i): a hint that bit i is set or searched soon (its leaf and its lowest inner
+ *    node); changes nothing, ignores positions beyond the tree.
  * Positions and ranks beyond the tree throw std::out_of_range; allocation failure throws.
  */
 #ifndef TARVIC_BITBTREE_BITBTREE_HPP
@@ -57,6 +59,9 @@ namespace tarvic
 			uint64_t ones;
 			bool empty;
 			uint64_t depth;
+			// leaf n has id leafflag | n and the lowest inner node m has id m (fresh allocators
+			// hand out ids in order), so prefetch() finds them without a descent
+			bool inorder;
 			std::shared_ptr<inner_allocator_type> sinnerallocator;
 			inner_allocator_type * innerallocator;
 			std::shared_ptr<leaf_allocator_type> sleafallocator;
@@ -73,7 +78,7 @@ namespace tarvic
 			}
 
 			BitBTree(uint64_t const n, bool const v)
-			: root(0), bits(0), ones(0), empty(true), depth(0),
+			: root(0), bits(0), ones(0), empty(true), depth(0), inorder(true),
 			  sinnerallocator(new inner_allocator_type(0)), innerallocator(sinnerallocator.get()),
 			  sleafallocator(new leaf_allocator_type(leafflag)), leafallocator(sleafallocator.get())
 			{
@@ -85,6 +90,8 @@ namespace tarvic
 				{
 					uint64_t const c = std::min<uint64_t>(leafbits, n - low);
 					uint32_t const id = leafallocator->allocate();
+					if (id != (leafflag | static_cast<uint32_t>(low / leafbits)))
+						inorder = false;
 					if (v)
 					{
 						leaf_type & L = leafallocator->get(id);
@@ -101,6 +108,8 @@ namespace tarvic
 					{
 						uint64_t const high = std::min<uint64_t>(low + fanout, T.size());
 						uint32_t const id = innerallocator->allocate();
+						if (depth == 0 && id != low / fanout)
+							inorder = false;
 						inner_node_type & I = innerallocator->get(id);
 						uint64_t sbits = 0, sones = 0;
 						for (uint64_t i = low; i < high; ++i)
@@ -122,6 +131,16 @@ namespace tarvic
 				empty = false;
 				if (bits != n)
 					fatal("BitBTree: bit count mismatch after construction");
+			}
+
+			void prefetch(uint64_t const i) const
+			{
+				if (!inorder || empty || i >= bits)
+					return;
+				uint64_t const leaf = i / leafbits;
+				__builtin_prefetch(&leafallocator->get(leafflag | static_cast<uint32_t>(leaf)).data.A[(i % leafbits) >> 6]);
+				if (depth)
+					__builtin_prefetch(&innerallocator->get(static_cast<uint32_t>(leaf / fanout)).D[leaf % fanout]);
 			}
 
 			uint64_t size() const { return empty ? 0 : bits; }

@@ -3,7 +3,8 @@
  *
  * Nodes live in blocks of 65536 (memory-accounted AutoArrays, zero at creation); an id is
  * block * 65536 + index in its low 31 bits. When no free id is left a new block b is added and
- * its ids are stacked so that b * 65536 + 65535 is handed out first. allocate() returns the id
+ * its ids are stacked so that they are handed out in order, b * 65536 first, so that nodes
+ * allocated one after another lie one after another in memory. allocate() returns the id
  * with idflag OR-ed in (0x80000000 for the leaf allocator, 0 for inner nodes); get(id) ignores
  * the top bit. Allocation failure throws as AutoArray does. free(id) returns an id to the stack.
  */
@@ -57,7 +58,7 @@ namespace tarvic
 					storage.reserve(blocks.size() + 1);
 					blocks.push_back(block);
 					storage.push_back(block->begin());
-					for (uint32_t j = 0; j < blocksize; ++j)
+					for (uint32_t j = blocksize; j--;)
 						freelist.push_back((b << blockshift) | j);
 				}
 				uint32_t const id = freelist.back();

@@ -26,6 +26,8 @@
  *    until the next change of either), eraseEntry(h).
  *  - flush() -> move every entry out in ring order; false when the overflow ran out of room.
  *  - overflowEntry(p) / overflowEntry(p, h): move the entry starting at p out.
+ *  - prefetchSlot(h), prefetchEntry(h): hints that hasEntry(h)/getEntry(h) come soon (the slot;
+ *    the start of the entry the slot points to). They change nothing.
  */
 #ifndef TARVIC_HASHING_CIRCULARHASH_HPP
 #define TARVIC_HASHING_CIRCULARHASH_HPP
@@ -118,6 +120,25 @@ namespace tarvic
 				return overflowEntry(p, getNumber(p));
 			}
 
+			void prefetchSlot(uint32_t const h) const
+			{
+				__builtin_prefetch(H.begin() + (h & slotmask));
+			}
+
+			void prefetchEntry(uint32_t const h) const
+			{
+				uint32_t const p = H[h & slotmask];
+				if (p != unused())
+				{
+					__builtin_prefetch(B.begin() + p);
+					__builtin_prefetch(B.begin() + ((p + 64) & ringmask));
+				}
+			}
+
+			// the ring ahead of the write position is written soon, and its bits in the start tree
+			// set: bring both in while the current entry is stored
+			static constexpr uint64_t prefetchDistance = 4096;
+
 			bool putEntry(uint8_t const * data, uint64_t const L, uint32_t const h)
 			{
 				if (L + 8 >= ringsize)
@@ -147,6 +168,12 @@ namespace tarvic
 					roomOverflows += 1;
 				}
 
+				{
+					uint64_t const ahead = writepos + prefetchDistance;
+					starts.prefetch(ahead & ringmask);
+					for (uint64_t q = ahead & ~static_cast<uint64_t>(63); q < ahead + L + 8; q += 64)
+						__builtin_prefetch(B.begin() + (q & ringmask), 1);
+				}
 				starts.setBitQuick(writepos, true);
 				H[slot] = writepos;
 				uint8_t head[8];

@@ -132,6 +132,20 @@ TEST(BackgroundAlignmentDecoder, CallbacksAndRanksOnTheReaderThread)
 				EXPECT_EQ(recordId(D.getAlignment()), recordId(input[i]));
 				int64_t const want = rankOnThread ? static_cast<int64_t>(i) : input[i].getRank();
 				EXPECT_EQ(D.getAlignment().getRank(), want) << i;
+				// the name hash of the record, and of the ones after it already at hand
+				EXPECT_EQ(D.getHash(), D.getAlignment().hash32());
+				for (uint64_t const k : { 1u, 2u, 6u })
+				{
+					uint32_t h = 0;
+					if (BamAlignment const * N = D.peek(k, h))
+					{
+						ASSERT_LT(i + k, input.size());
+						EXPECT_EQ(recordId(*N), recordId(input[i + k]));
+						EXPECT_EQ(h, input[i + k].hash32());
+					}
+					else
+						EXPECT_TRUE(batch < 2048 || i + k >= input.size()) << i << " " << k;
+				}
 				++i;
 			}
 			EXPECT_EQ(i, input.size());
