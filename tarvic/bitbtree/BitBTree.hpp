@@ -9,6 +9,7 @@
  * Calls:
  *  - BitBTree(n, v): n bits, all equal to v. A tree of 0 bits is empty.
  *  - setBitQuick(i, b) -> true when bit i changed. i must be below size() (fatal assertion).
+ *  - getBit(i) -> bit i.
  *  - inverseSelect1(i) -> (bit i, number of one bits at positions 0..i inclusive).
  *  - select1(r) -> position of the one bit of zero-based rank r.
  *  - next1(i) -> first one bit at or after i, wrapping to the first one bit of the tree; at
@@ -219,6 +220,22 @@ namespace tarvic
 					*path[j] += delta;
 				ones += delta;
 				return true;
+			}
+
+			bool getBit(uint64_t i) const
+			{
+				if (empty || i >= bits)
+					throw std::out_of_range("getBit: Position does not exist.");
+				uint32_t node = root;
+				for (unsigned int h = static_cast<unsigned int>(depth); h; --h)
+				{
+					inner_node_type const & I = innerallocator->get(node);
+					unsigned int const j = childIndex(i, h - 1);
+					if (j >= I.dataFilled)
+						throw std::out_of_range("getBit: Position does not exist.");
+					node = I.D[j].node;
+				}
+				return leafallocator->get(node).data.getBit(i);
 			}
 
 			std::pair<bool, uint64_t> inverseSelect1(uint64_t i) const

@@ -64,6 +64,11 @@ namespace tarvic
 			tarvic::autoarray::AutoArray<uint8_t> B;
 			bit_tree_type starts;
 			uint32_t writepos;
+			// with nextValid, no entry starts in the ring from writepos up to (not including)
+			// nextStart: only entries at writepos are added, and writepos never passes the next
+			// entry, so the first entry ahead is nextStart while it stays, else the first after it
+			bool nextValid;
+			uint64_t nextStart;
 			uint64_t slotOverflows;
 			uint64_t roomOverflows;
 
@@ -72,7 +77,7 @@ namespace tarvic
 			CircularHash(overflow_type & roverflow, uint32_t const rhashbits, uint32_t const rbytesPerSlot)
 			: overflow(roverflow), hashbits(rhashbits), slots(checkedSlots(rhashbits)), slotmask(slots - 1),
 			  bytesPerSlot(rbytesPerSlot), ringsize(checkedRingSize(slots, rbytesPerSlot)), ringmask(ringsize - 1),
-			  H(slots, false), B(ringsize, false), starts(ringsize, false), writepos(0),
+			  H(slots, false), B(ringsize, false), starts(ringsize, false), writepos(0), nextValid(false), nextStart(0),
 			  slotOverflows(0), roomOverflows(0)
 			{
 				std::fill(H.begin(), H.begin() + slots, unused());
@@ -157,9 +162,16 @@ namespace tarvic
 					slotOverflows += 1;
 				}
 
-				while (starts.hasNext1())
+				for (;;)
 				{
-					uint64_t const s = starts.next1(writepos);
+					if (!starts.hasNext1())
+					{
+						nextValid = false;
+						break;
+					}
+					uint64_t const s = (nextValid && starts.getBit(nextStart)) ? nextStart : starts.next1(nextValid ? nextStart : writepos);
+					nextStart = s;
+					nextValid = true;
 					uint64_t const space = (s >= writepos) ? (s - writepos) : (ringsize - writepos + s);
 					if (space >= L + 8)
 						break;

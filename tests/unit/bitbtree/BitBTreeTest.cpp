@@ -229,3 +229,27 @@ TEST(BitBTree, NextAfterClearingFollowsTheCounts)
 	EXPECT_EQ(T.next1(0), 5u);
 	EXPECT_THROW(T.next1(300000), std::out_of_range);
 }
+
+TEST(BitBTree, GetBitAndPrefetchFollowTheBits)
+{
+	std::mt19937_64 rng(9);
+	for (uint64_t n : {1ull, 600ull, 9000ull, 300000ull})
+	{
+		tree_type T(n, false);
+		std::vector<bool> M(n, false);
+		for (unsigned int op = 0; op < 3000; ++op)
+		{
+			uint64_t const i = rng() % n;
+			bool const b = rng() % 2;
+			T.prefetch(i);
+			T.prefetch(n + i); // beyond the tree: ignored
+			T.setBitQuick(i, b);
+			M[i] = b;
+			uint64_t const j = rng() % n;
+			ASSERT_EQ(T.getBit(j), bool(M[j]));
+			ASSERT_EQ(T.getBit(i), b);
+		}
+		EXPECT_THROW(T.getBit(n), std::out_of_range);
+		EXPECT_TRUE(T.inorder);
+	}
+}
