@@ -43,7 +43,8 @@ namespace tarvic
 				uint64_t number = 0;
 				while (more && (B = handoff->takeFree()))
 				{
-					while (B->size < B->records.size() && (more = inner.readAlignment(true)))
+					uint64_t const capacity = B->records.size();
+					while (B->size < capacity && (more = inner.readAlignment(true)))
 					{
 						BamAlignment & A = B->records[B->size];
 						A.swap(inner.getAlignment());

@@ -70,7 +70,9 @@ namespace tarvic
 			}
 
 			private:
-			struct Batch
+			// a cache line of its own: the reader thread fills one batch while the consumer reads
+			// another
+			struct alignas(64) Batch
 			{
 				std::vector<BamAlignment> records;
 				std::vector<uint32_t> hashes;

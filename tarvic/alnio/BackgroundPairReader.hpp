@@ -34,7 +34,9 @@ namespace tarvic
 	{
 		struct BackgroundPairReader
 		{
-			struct Batch
+			// a cache line of its own: the reader thread fills one batch while the caller reads
+			// another
+			struct alignas(64) Batch
 			{
 				std::vector<BamAlignment> first;
 				std::vector<BamAlignment> second;
