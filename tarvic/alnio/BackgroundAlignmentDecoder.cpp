@@ -41,27 +41,46 @@ namespace tarvic
 			{
 				bool more = true;
 				uint64_t number = 0;
-				while (more && (B = handoff->takeFree()))
+				// this object's members share cache lines with what the consumer changes for
+				// every record: read them once, not for every record
+				BamAlignmentDecoder & in = inner;
+				tarvic::parallel::BatchHandOff<Batch> & H = *handoff;
+				std::vector<CollatingBamDecoderAlignmentInputCallback *> const cbs(callbacks);
+				bool const tag = rankOnThread;
+				bool const hashes = hashesOnThread;
+				while (more && (B = H.takeFree()))
 				{
 					uint64_t const capacity = B->records.size();
-					while (B->size < capacity && (more = inner.readAlignment(true)))
+					BamAlignment * const R = B->records.data();
+					uint32_t * const HV = B->hashes.data();
+					uint64_t n = 0;
+					try
 					{
-						BamAlignment & A = B->records[B->size];
-						A.swap(inner.getAlignment());
-						// a record whose callback or tag fails is not delivered
-						for (auto * cb : callbacks)
-							(*cb)(A);
-						if (rankOnThread)
-							A.putRank("ZR", number);
-						if (hashesOnThread)
-							B->hashes[B->size] = BamAlignment::hash32(A.D());
-						number += 1;
-						B->size += 1;
+						while (n < capacity && (more = in.readAlignment(true)))
+						{
+							BamAlignment & A = R[n];
+							A.swap(in.getAlignment());
+							// a record whose callback or tag fails is not delivered
+							for (auto * cb : cbs)
+								(*cb)(A);
+							if (tag)
+								A.putRank("ZR", number);
+							if (hashes)
+								HV[n] = BamAlignment::hash32(A.D());
+							number += 1;
+							n += 1;
+						}
 					}
+					catch (...)
+					{
+						B->size = n;
+						throw;
+					}
+					B->size = n;
 					if (B->size)
-						handoff->putFull(B);
+						H.putFull(B);
 					else
-						handoff->putFree(B);
+						H.putFree(B);
 					B = nullptr;
 				}
 			}

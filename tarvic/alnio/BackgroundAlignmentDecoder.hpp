@@ -44,7 +44,9 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		struct BackgroundAlignmentDecoder : public BamAlignmentDecoder
+		// on cache lines of its own (the consumer changes it for every record), so that no
+		// neighbour on the stack or heap that another thread changes shares them
+		struct alignas(64) BackgroundAlignmentDecoder : public BamAlignmentDecoder
 		{
 			BackgroundAlignmentDecoder(BamAlignmentDecoder & inner, bool const putrank, uint64_t const batchRecords = 2048, uint64_t const numBatches = 4);
 			BackgroundAlignmentDecoder(BamAlignmentDecoder & inner, std::vector<CollatingBamDecoderAlignmentInputCallback *> const & callbacks,

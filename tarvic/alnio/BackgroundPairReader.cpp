@@ -31,8 +31,10 @@ namespace tarvic
 				// would hand them out: a pair, a single-end read or read-1 orphan as first, any
 				// other orphan as second
 				CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
-				B = handoff->takeFree();
-				while (B && (E = decoder.process()))
+				CircularHashCollatingBamDecoder & D = decoder;
+				tarvic::parallel::BatchHandOff<Batch> & H = *handoff;
+				B = H.takeFree();
+				while (B && (E = D.process()))
 				{
 					uint64_t const i = B->size++;
 					uint8_t present = 0;
@@ -55,8 +57,8 @@ namespace tarvic
 					B->present[i] = present;
 					if (B->size == B->capacity())
 					{
-						handoff->putFull(B);
-						B = handoff->takeFree();
+						H.putFull(B);
+						B = H.takeFree();
 					}
 				}
 			}

@@ -32,7 +32,9 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		struct BackgroundPairReader
+		// on cache lines of its own (its thread reads it for every pair), so that no
+		// neighbour on the stack or heap that another thread changes shares them
+		struct alignas(64) BackgroundPairReader
 		{
 			// a cache line of its own: the reader thread fills one batch while the caller reads
 			// another

@@ -118,13 +118,15 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 
 		if (background)
 		{
-			// a few records ahead: the hash slot; nearer: the entry it points to; the next
-			// records themselves
+			// a few records ahead: the hash slot; nearer: the head of the entry it points to,
+			// then all of it; the next records themselves
 			uint32_t ph = 0;
 			if (background->peek(16, ph))
 				hash->prefetchSlot(ph);
 			if (background->peek(8, ph))
 				hash->prefetchEntry(ph);
+			if (background->peek(4, ph))
+				hash->prefetchEntryData(ph);
 			if (BamAlignment const * N = background->peek(2, ph))
 			{
 				__builtin_prefetch(N->D());

@@ -53,7 +53,9 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		struct CircularHashCollatingBamDecoder
+		// on cache lines of its own (the collating thread changes it for every record), so that no
+		// neighbour on the stack or heap that another thread changes shares them
+		struct alignas(64) CircularHashCollatingBamDecoder
 		{
 			typedef CircularHashCollatingBamDecoder this_type;
 			typedef std::unique_ptr<this_type> unique_ptr_type;

@@ -26,8 +26,9 @@
  *    until the next change of either), eraseEntry(h).
  *  - flush() -> move every entry out in ring order; false when the overflow ran out of room.
  *  - overflowEntry(p) / overflowEntry(p, h): move the entry starting at p out.
- *  - prefetchSlot(h), prefetchEntry(h): hints that hasEntry(h)/getEntry(h) come soon (the slot;
- *    the start of the entry the slot points to). They change nothing.
+ *  - prefetchSlot(h), prefetchEntry(h), prefetchEntryData(h): hints that hasEntry(h),
+ *    getEntry(h) and eraseEntry(h) come soon (the slot; the start of the entry the slot points
+ *    to; all of that entry and its start bit). They change nothing.
  */
 #ifndef TARVIC_HASHING_CIRCULARHASH_HPP
 #define TARVIC_HASHING_CIRCULARHASH_HPP
@@ -137,6 +138,20 @@ namespace tarvic
 				{
 					__builtin_prefetch(B.begin() + p);
 					__builtin_prefetch(B.begin() + ((p + 64) & ringmask));
+				}
+			}
+
+			// the whole entry and its start bit (read, copied and cleared when its mate comes);
+			// best after prefetchEntry(h) had time to bring the entry's head in
+			void prefetchEntryData(uint32_t const h) const
+			{
+				uint32_t const p = H[h & slotmask];
+				if (p != unused() && getNumber(p) == h)
+				{
+					starts.prefetch(p);
+					uint64_t const end = p + 8 + std::min<uint64_t>(getNumber(p + 4), ringsize);
+					for (uint64_t q = (p & ~static_cast<uint64_t>(63)) + 128; q < end; q += 64)
+						__builtin_prefetch(B.begin() + (q & ringmask));
 				}
 			}
 
