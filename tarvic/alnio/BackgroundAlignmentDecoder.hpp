@@ -15,7 +15,8 @@
  * inner decoder produced it, so with any rank tag it already had), then, with rankOnThread, it
  * gets the rank tag "ZR" of its number in the input (an existing ZR field is replaced). The
  * consumer's putRank() (or readAlignment() without delayPutRank) then only counts, so
- * getRank() is the same as with the first constructor. The callbacks are not owned; they are
+ * getRank() is the same as with the first constructor (a put-back record is counted once, as
+ * with putrank off: putback() does not step the count back). The callbacks are not owned; they are
  * called on the reader thread only, must outlive this object (declare them before it) and may
  * be finished by the consumer once readAlignment() has returned false. The reader thread also
  * computes the name hash of every record (BamAlignment::hash32) for a collating consumer:
