@@ -27,8 +27,8 @@ namespace tarvic
 			Batch * B = nullptr;
 			try
 			{
-				// the decoder's output entries go straight into the batch (the current input
-				// record by swapping), placed as tryPair() would hand them out: a pair, a single-end read or read-1 orphan as first, any
+				// the decoder's output entries are copied straight into the batch, placed as
+				// tryPair() would hand them out: a pair, a single-end read or read-1 orphan as first, any
 				// other orphan as second
 				CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
 				CircularHashCollatingBamDecoder & D = decoder;
@@ -40,18 +40,18 @@ namespace tarvic
 					uint8_t present = 0;
 					if (E->fpair)
 					{
-						D.takeRecord(E->Da, E->blocksizea, B->first[i]);
-						D.takeRecord(E->Db, E->blocksizeb, B->second[i]);
+						B->first[i].copyFrom(E->Da, E->blocksizea);
+						B->second[i].copyFrom(E->Db, E->blocksizeb);
 						present = 3;
 					}
 					else if (E->fsingle || E->forphan1)
 					{
-						D.takeRecord(E->Da, E->blocksizea, B->first[i]);
+						B->first[i].copyFrom(E->Da, E->blocksizea);
 						present = 1;
 					}
 					else
 					{
-						D.takeRecord(E->Da, E->blocksizea, B->second[i]);
+						B->second[i].copyFrom(E->Da, E->blocksizea);
 						present = 2;
 					}
 					B->present[i] = present;

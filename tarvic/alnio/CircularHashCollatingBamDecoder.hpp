@@ -24,10 +24,6 @@
  *  - tryPair(P) -> false at the end; otherwise P is (read 1, read 2) for a pair, (read, null) for
  *    a single-end read or an orphan read 1, (null, read) for an orphan that is not read 1. The
  *    records are copies owned by this object, valid until the next call.
- *  - takeRecord(D, n, A): makes A the record of an entry of the last process() (D and n are
- *    one of its two records). The current input record is handed over by swapping buffers
- *    when the reader is a BackgroundAlignmentDecoder (the next call reads a new one anyway);
- *    anything else is copied. The entry's pointer to that record is stale afterwards.
  *  - setInputCallback(cb) / addInputCallback(cb): callbacks (not owned) that see every input
  *    record once, in input order.
  *  - getHeader(), getRank(): of the wrapped reader.
@@ -123,14 +119,6 @@ namespace tarvic
 			~CircularHashCollatingBamDecoder();
 
 			OutputBufferEntry const * process();
-
-			void takeRecord(uint8_t const * D, uint64_t const n, BamAlignment & A)
-			{
-				if (background && D == algn.D() && n == algn.recordLength)
-					A.swap(algn);
-				else
-					A.copyFrom(D, n);
-			}
 			bool tryPair(std::pair<BamAlignment const *, BamAlignment const *> & P);
 
 			void setInputCallback(CollatingBamDecoderAlignmentInputCallback * cb)

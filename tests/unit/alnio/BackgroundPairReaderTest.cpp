@@ -118,9 +118,9 @@ namespace
 	}
 }
 
-// With a background reader below the collator the current input record reaches the batch by
-// swapping buffers: the batches still hold exactly the bytes the plain decoder hands out
-TEST(BackgroundPairReader, RecordsTakenFromABackgroundReaderKeepTheirBytes)
+// With a background reader below the collator (callbacks, rank tags and name hashes on its
+// thread) the batches hold exactly the bytes the plain decoder hands out
+TEST(BackgroundPairReader, RecordsFromABackgroundReaderKeepTheirBytes)
 {
 	ScratchDir dir;
 	std::vector<BamAlignment> const input = makeInput(3000);
