@@ -517,32 +517,37 @@ namespace
 		std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
 			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);
 
-		// records are framed and checked on one thread, collated on another (the pair reader below)
-		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), true);
-		std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> CBD(
-			new tarvic::alnio::CircularHashCollatingBamDecoder(bgdecoder, tmpreadgather, 2816, colhashbits, collistsize));
-
+		// the input callbacks (the raw copy of standard input, the read-name file) see every record
+		// on the decoding thread, so they are made first and outlive it
+		tarvic::alnio::BamHeader const & inheader = decwrapper->getDecoder().getHeader();
+		std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *> inputcallbacks;
 		std::unique_ptr<BamCopyCallback> bamcb;
 		std::unique_ptr<SnappyCopyCallback> snappycb;
 		if (fromStdin)
 		{
 			if (rewritebam == 1)
 			{
-				bamcb.reset(new BamCopyCallback(tmpalignments, CBD->getHeader(), rewritebamlevel));
-				CBD->setInputCallback(bamcb.get());
+				bamcb.reset(new BamCopyCallback(tmpalignments, inheader, rewritebamlevel));
+				inputcallbacks.push_back(bamcb.get());
 				if (verbose)
 					std::cerr << "[V] Writing bam compressed alignments to file " << tmpalignments << std::endl;
 			}
 			else if (rewritebam == 0)
 			{
-				snappycb.reset(new SnappyCopyCallback(tmpalignments, CBD->getHeader()));
-				CBD->setInputCallback(snappycb.get());
+				snappycb.reset(new SnappyCopyCallback(tmpalignments, inheader));
+				inputcallbacks.push_back(snappycb.get());
 				if (verbose)
 					std::cerr << "[V] Writing snappy compressed alignments to file " << tmpalignments << std::endl;
 			}
 		}
 		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(tmpbamnames));
-		CBD->addInputCallback(namecb.get());
+		inputcallbacks.push_back(namecb.get());
+
+		// records are framed, checked, shown to the callbacks and given their rank tags on one
+		// thread, collated on another (the pair reader below)
+		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true);
+		std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> CBD(
+			new tarvic::alnio::CircularHashCollatingBamDecoder(bgdecoder, tmpreadgather, 2816, colhashbits, collistsize));
 
 		tarvic::alnio::OptMark optmark(tmpopt);
 		tarvic::alnio::OptMarkDist optmarkdist;

@@ -27,27 +27,38 @@ namespace tarvic
 			Batch * B = nullptr;
 			try
 			{
-				std::pair<BamAlignment const *, BamAlignment const *> P;
-				B = handoff->takeFree();
-				while (B && decoder.tryPair(P))
+				// the decoder's output entries are copied straight into the batch, placed as
+				// tryPair() would hand them out: a pair, a single-end read or read-1 orphan as first, any
+				// other orphan as second
+				CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
+				CircularHashCollatingBamDecoder & D = decoder;
+				tarvic::parallel::BatchHandOff<Batch> & H = *handoff;
+				B = H.takeFree();
+				while (B && (E = D.process()))
 				{
 					uint64_t const i = B->size++;
 					uint8_t present = 0;
-					if (P.first)
+					if (E->fpair)
 					{
-						B->first[i].copyFrom(*P.first);
-						present |= 1;
+						B->first[i].copyFrom(E->Da, E->blocksizea);
+						B->second[i].copyFrom(E->Db, E->blocksizeb);
+						present = 3;
 					}
-					if (P.second)
+					else if (E->fsingle || E->forphan1)
 					{
-						B->second[i].copyFrom(*P.second);
-						present |= 2;
+						B->first[i].copyFrom(E->Da, E->blocksizea);
+						present = 1;
+					}
+					else
+					{
+						B->second[i].copyFrom(E->Da, E->blocksizea);
+						present = 2;
 					}
 					B->present[i] = present;
 					if (B->size == B->capacity())
 					{
-						handoff->putFull(B);
-						B = handoff->takeFree();
+						H.putFull(B);
+						B = H.takeFree();
 					}
 				}
 			}

@@ -3,8 +3,9 @@
  * the caller in batches, so that reading, checking and collating the input overlap with what
  * the caller does with the pairs.
  *
- * The reader thread calls tryPair() until the decoder is exhausted and copies every pair (one
- * or two alignments) into a batch of up to `batchPairs` pairs; at most `numBatches` batches
+ * The reader thread takes the decoder's output entries (process()) until the decoder is
+ * exhausted and copies every pair (one or two alignments, placed as tryPair() would hand them
+ * out) straight into a batch of up to `batchPairs` pairs; at most `numBatches` batches
  * exist, so memory is bounded. The decoder's input callbacks therefore run on the reader
  * thread; the decoder must not be touched by anybody else until finish() has returned.
  *
@@ -31,9 +32,13 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		struct BackgroundPairReader
+		// on cache lines of its own (its thread reads it for every pair), so that no
+		// neighbour on the stack or heap that another thread changes shares them
+		struct alignas(64) BackgroundPairReader
 		{
-			struct Batch
+			// a cache line of its own: the reader thread fills one batch while the caller reads
+			// another
+			struct alignas(64) Batch
 			{
 				std::vector<BamAlignment> first;
 				std::vector<BamAlignment> second;

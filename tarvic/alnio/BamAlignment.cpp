@@ -64,12 +64,24 @@ namespace tarvic
 			recordLength = buffer.swapBuffer(data);
 		}
 
+		// the field is written in place (B:C, 8 elements, most significant byte first, as
+		// BamAlignmentEncoderBase::putRank writes it); the array doubles when it has no room
 		void BamAlignment::putRank(char const * tag, uint64_t const rank)
 		{
 			removeAuxTag(tag);
-			buffer_type buffer(data, recordLength);
-			BamAlignmentEncoderBase::putRank(buffer, tag, rank);
-			recordLength = buffer.swapBuffer(data);
+			uint64_t const need = recordLength + 16;
+			if (data.size() < need)
+				data.resize(std::max<uint64_t>(need, 2 * data.size()));
+			uint8_t * const p = data.begin() + recordLength;
+			p[0] = static_cast<uint8_t>(tag[0]);
+			p[1] = static_cast<uint8_t>(tag[1]);
+			p[2] = 'B';
+			p[3] = 'C';
+			p[4] = 8;
+			p[5] = p[6] = p[7] = 0;
+			for (unsigned int i = 0; i < 8; ++i)
+				p[8 + i] = static_cast<uint8_t>(rank >> (8 * (7 - i)));
+			recordLength = need;
 		}
 
 		void BamAlignment::throwInvalid(BamAlignmentValidityResult const & r)

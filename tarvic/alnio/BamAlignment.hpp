@@ -129,10 +129,16 @@ namespace tarvic
 
 			void copyFrom(this_type const & o)
 			{
-				if (data.size() < o.recordLength)
-					data = D_array_type(o.recordLength, false);
-				recordLength = o.recordLength;
-				std::copy(o.data.begin(), o.data.begin() + o.recordLength, data.begin());
+				copyFrom(o.data.begin(), o.recordLength);
+			}
+
+			// the record becomes a copy of the n bytes at D
+			void copyFrom(uint8_t const * D, uint64_t const n)
+			{
+				if (data.size() < n)
+					data = D_array_type(n, false);
+				recordLength = n;
+				std::copy(D, D + n, data.begin());
 			}
 
 			// the record as a BAM block: 4-byte little-endian length, then the bytes

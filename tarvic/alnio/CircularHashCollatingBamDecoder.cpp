@@ -36,7 +36,7 @@ namespace
 tarvic::alnio::CircularHashCollatingBamDecoder::CircularHashCollatingBamDecoder(
 	BamAlignmentDecoder & rwrapped, std::string const & rtmpfilename,
 	uint32_t const rexcludeMask, uint32_t const hashbits, uint64_t const overflowSize)
-: wrapped(rwrapped), algn(wrapped.getAlignment()), mergeAlgn(), mergeToggle(0), tmpfilename(rtmpfilename),
+: wrapped(rwrapped), background(dynamic_cast<BackgroundAlignmentDecoder *>(&rwrapped)), algn(wrapped.getAlignment()), mergeAlgn(), mergeToggle(0), tmpfilename(rtmpfilename),
   overflow(), hash(), copyBuffer(), mergeInput(), state(state_reading), inputCallbacks(), outputBuffer(),
   outA(), outB(), excludeMask(rexcludeMask), callbacksDone(false), numRuns(0)
 {
@@ -115,6 +115,24 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 		for (auto * cb : inputCallbacks)
 			(*cb)(algn);
 		wrapped.putRank();
+
+		if (background)
+		{
+			// a few records ahead: the hash slot; nearer: the head of the entry it points to,
+			// then all of it; the next records themselves
+			uint32_t ph = 0;
+			if (background->peek(16, ph))
+				hash->prefetchSlot(ph);
+			if (background->peek(8, ph))
+				hash->prefetchEntry(ph);
+			if (background->peek(4, ph))
+				hash->prefetchEntryData(ph);
+			if (BamAlignment const * N = background->peek(2, ph))
+			{
+				__builtin_prefetch(N->D());
+				__builtin_prefetch(N->D() + 64);
+			}
+		}
 	}
 
 	uint32_t const flags = algn.getFlags();
@@ -129,7 +147,7 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 		return;
 	}
 
-	uint32_t const h = BamAlignment::hash32(algn.D());
+	uint32_t const h = background ? background->getHash() : BamAlignment::hash32(algn.D());
 	if (hash->hasEntry(h))
 	{
 		std::pair<uint64_t, uint64_t> const entry = hash->getEntry(h);

@@ -27,12 +27,15 @@
  *  - setInputCallback(cb) / addInputCallback(cb): callbacks (not owned) that see every input
  *    record once, in input order.
  *  - getHeader(), getRank(): of the wrapped reader.
+ * A BackgroundAlignmentDecoder as the reader computes the name hashes on its thread; the
+ * collation looks at the next records it holds to prefetch their hash slots and entries.
  * Errors of the reader, the hash, the overflow, the merge and the snappy layer pass through; a
  * record that does not fit into the hash is refused with a TarvicException.
  */
 #ifndef TARVIC_ALNIO_CIRCULARHASHCOLLATINGBAMDECODER_HPP
 #define TARVIC_ALNIO_CIRCULARHASHCOLLATINGBAMDECODER_HPP
 
+#include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
 #include <tarvic/alnio/BamAlignment.hpp>
 #include <tarvic/alnio/BamAlignmentDecoder.hpp>
 #include <tarvic/alnio/BamAlignmentSortingCircularHashEntryOverflow.hpp>
@@ -50,7 +53,9 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		struct CircularHashCollatingBamDecoder
+		// on cache lines of its own (the collating thread changes it for every record), so that no
+		// neighbour on the stack or heap that another thread changes shares them
+		struct alignas(64) CircularHashCollatingBamDecoder
 		{
 			typedef CircularHashCollatingBamDecoder this_type;
 			typedef std::unique_ptr<this_type> unique_ptr_type;
@@ -89,6 +94,9 @@ namespace tarvic
 			};
 
 			BamAlignmentDecoder & wrapped;
+			// the same reader when it runs on a thread of its own: it hands over the name hashes
+			// and lets the next records be seen early, for prefetching
+			BackgroundAlignmentDecoder * background;
 			BamAlignment & algn;
 			BamAlignment mergeAlgn[2];
 			uint32_t mergeToggle;

@@ -3,7 +3,8 @@
  *
  * Nodes live in blocks of 65536 (memory-accounted AutoArrays, zero at creation); an id is
  * block * 65536 + index in its low 31 bits. When no free id is left a new block b is added and
- * its ids are stacked so that b * 65536 + 65535 is handed out first. allocate() returns the id
+ * its ids are stacked so that they are handed out in order, b * 65536 first, so that nodes
+ * allocated one after another lie one after another in memory. allocate() returns the id
  * with idflag OR-ed in (0x80000000 for the leaf allocator, 0 for inner nodes); get(id) ignores
  * the top bit. Allocation failure throws as AutoArray does. free(id) returns an id to the stack.
  */
@@ -33,6 +34,8 @@ namespace tarvic
 			static constexpr uint32_t maxblocks = 0x8000u;
 
 			std::vector< std::shared_ptr<block_type> > blocks;
+			// the storage of each block, so that get() needs one lookup less
+			std::vector<node_type *> storage;
 			std::vector<uint32_t> freelist;
 			uint32_t const idflag;
 
@@ -52,8 +55,10 @@ namespace tarvic
 					uint32_t const b = static_cast<uint32_t>(blocks.size());
 					std::shared_ptr<block_type> block(new block_type(blocksize));
 					freelist.reserve(freelist.size() + blocksize);
+					storage.reserve(blocks.size() + 1);
 					blocks.push_back(block);
-					for (uint32_t j = 0; j < blocksize; ++j)
+					storage.push_back(block->begin());
+					for (uint32_t j = blocksize; j--;)
 						freelist.push_back((b << blockshift) | j);
 				}
 				uint32_t const id = freelist.back();
@@ -68,12 +73,12 @@ namespace tarvic
 
 			node_type & get(uint32_t const id)
 			{
-				return (*blocks[(id >> blockshift) & 0x7FFFu])[id & blockmask];
+				return storage[(id >> blockshift) & 0x7FFFu][id & blockmask];
 			}
 
 			node_type const & get(uint32_t const id) const
 			{
-				return (*blocks[(id >> blockshift) & 0x7FFFu])[id & blockmask];
+				return storage[(id >> blockshift) & 0x7FFFu][id & blockmask];
 			}
 		};
 	}

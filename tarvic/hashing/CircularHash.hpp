@@ -26,6 +26,9 @@
  *    until the next change of either), eraseEntry(h).
  *  - flush() -> move every entry out in ring order; false when the overflow ran out of room.
  *  - overflowEntry(p) / overflowEntry(p, h): move the entry starting at p out.
+ *  - prefetchSlot(h), prefetchEntry(h), prefetchEntryData(h): hints that hasEntry(h),
+ *    getEntry(h) and eraseEntry(h) come soon (the slot; the start of the entry the slot points
+ *    to; all of that entry and its start bit). They change nothing.
  */
 #ifndef TARVIC_HASHING_CIRCULARHASH_HPP
 #define TARVIC_HASHING_CIRCULARHASH_HPP
@@ -62,6 +65,11 @@ namespace tarvic
 			tarvic::autoarray::AutoArray<uint8_t> B;
 			bit_tree_type starts;
 			uint32_t writepos;
+			// with nextValid, no entry starts in the ring from writepos up to (not including)
+			// nextStart: only entries at writepos are added, and writepos never passes the next
+			// entry, so the first entry ahead is nextStart while it stays, else the first after it
+			bool nextValid;
+			uint64_t nextStart;
 			uint64_t slotOverflows;
 			uint64_t roomOverflows;
 
@@ -70,7 +78,7 @@ namespace tarvic
 			CircularHash(overflow_type & roverflow, uint32_t const rhashbits, uint32_t const rbytesPerSlot)
 			: overflow(roverflow), hashbits(rhashbits), slots(checkedSlots(rhashbits)), slotmask(slots - 1),
 			  bytesPerSlot(rbytesPerSlot), ringsize(checkedRingSize(slots, rbytesPerSlot)), ringmask(ringsize - 1),
-			  H(slots, false), B(ringsize, false), starts(ringsize, false), writepos(0),
+			  H(slots, false), B(ringsize, false), starts(ringsize, false), writepos(0), nextValid(false), nextStart(0),
 			  slotOverflows(0), roomOverflows(0)
 			{
 				std::fill(H.begin(), H.begin() + slots, unused());
@@ -118,6 +126,39 @@ namespace tarvic
 				return overflowEntry(p, getNumber(p));
 			}
 
+			void prefetchSlot(uint32_t const h) const
+			{
+				__builtin_prefetch(H.begin() + (h & slotmask));
+			}
+
+			void prefetchEntry(uint32_t const h) const
+			{
+				uint32_t const p = H[h & slotmask];
+				if (p != unused())
+				{
+					__builtin_prefetch(B.begin() + p);
+					__builtin_prefetch(B.begin() + ((p + 64) & ringmask));
+				}
+			}
+
+			// the whole entry and its start bit (read, copied and cleared when its mate comes);
+			// best after prefetchEntry(h) had time to bring the entry's head in
+			void prefetchEntryData(uint32_t const h) const
+			{
+				uint32_t const p = H[h & slotmask];
+				if (p != unused() && getNumber(p) == h)
+				{
+					starts.prefetch(p);
+					uint64_t const end = p + 8 + std::min<uint64_t>(getNumber(p + 4), ringsize);
+					for (uint64_t q = (p & ~static_cast<uint64_t>(63)) + 128; q < end; q += 64)
+						__builtin_prefetch(B.begin() + (q & ringmask));
+				}
+			}
+
+			// the ring ahead of the write position is written soon, and its bits in the start tree
+			// set: bring both in while the current entry is stored
+			static constexpr uint64_t prefetchDistance = 4096;
+
 			bool putEntry(uint8_t const * data, uint64_t const L, uint32_t const h)
 			{
 				if (L + 8 >= ringsize)
@@ -136,9 +177,16 @@ namespace tarvic
 					slotOverflows += 1;
 				}
 
-				while (starts.hasNext1())
+				for (;;)
 				{
-					uint64_t const s = starts.next1(writepos);
+					if (!starts.hasNext1())
+					{
+						nextValid = false;
+						break;
+					}
+					uint64_t const s = (nextValid && starts.getBit(nextStart)) ? nextStart : starts.next1(nextValid ? nextStart : writepos);
+					nextStart = s;
+					nextValid = true;
 					uint64_t const space = (s >= writepos) ? (s - writepos) : (ringsize - writepos + s);
 					if (space >= L + 8)
 						break;
@@ -147,6 +195,12 @@ namespace tarvic
 					roomOverflows += 1;
 				}
 
+				{
+					uint64_t const ahead = writepos + prefetchDistance;
+					starts.prefetch(ahead & ringmask);
+					for (uint64_t q = ahead & ~static_cast<uint64_t>(63); q < ahead + L + 8; q += 64)
+						__builtin_prefetch(B.begin() + (q & ringmask), 1);
+				}
 				starts.setBitQuick(writepos, true);
 				H[slot] = writepos;
 				uint8_t head[8];

@@ -31,9 +31,14 @@ namespace tarvic
 
 			UInt() : A() {}
 
-			static unsigned int popcnt(uint64_t const w)
+			// counted in place: without a popcount instruction in the target, std::popcount
+			// becomes a library call
+			static unsigned int popcnt(uint64_t w)
 			{
-				return static_cast<unsigned int>(std::popcount(w));
+				w = w - ((w >> 1) & 0x5555555555555555ull);
+				w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+				w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+				return static_cast<unsigned int>((w * 0x0101010101010101ull) >> 56);
 			}
 
 			void setBit(uint64_t const i, bool const b)

@@ -1,6 +1,7 @@
 #include "CollationTestSupport.hpp"
 #include "../ExceptionMessage.hpp"
 
+#include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
 #include <tarvic/alnio/BackgroundPairReader.hpp>
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
 #include <tarvic/exception/TarvicException.hpp>
@@ -100,6 +101,57 @@ TEST(BackgroundPairReader, DeliversTheDecodersPairsInOrder)
 			R.finish();
 		}
 		EXPECT_EQ(got, expected) << "batch " << G.batchPairs << " x " << G.numBatches;
+		EXPECT_EQ(C.getRank(), input.size());
+		EXPECT_EQ(cb.seen.size(), input.size());
+	}
+}
+
+namespace
+{
+	// every byte of both records (rank tags included)
+	std::string bytesOf(BamAlignment const * a, BamAlignment const * b)
+	{
+		std::string s;
+		for (BamAlignment const * A : {a, b})
+			s += A ? std::string(reinterpret_cast<char const *>(A->D()), A->recordLength) + "|" : std::string("-|");
+		return s;
+	}
+}
+
+// With a background reader below the collator (callbacks, rank tags and name hashes on its
+// thread) the batches hold exactly the bytes the plain decoder hands out
+TEST(BackgroundPairReader, RecordsFromABackgroundReaderKeepTheirBytes)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> const input = makeInput(3000);
+	std::vector<std::string> expected;
+	{
+		VectorDecoder reader(input, true);
+		CircularHashCollatingBamDecoder C(reader, dir("direct"), excludeMask, 4, 2048);
+		std::pair<BamAlignment const *, BamAlignment const *> P;
+		while (C.tryPair(P))
+			expected.push_back(bytesOf(P.first, P.second));
+	}
+	for (uint64_t const batch : { 1u, 5u, 1024u })
+	{
+		VectorDecoder inner(input);
+		RecordingCallback cb;
+		tarvic::alnio::BackgroundAlignmentDecoder bg(inner, { &cb }, true, batch, 3);
+		CircularHashCollatingBamDecoder C(bg, dir("bg" + std::to_string(batch)), excludeMask, 4, 2048);
+		std::vector<std::string> got;
+		{
+			BackgroundPairReader R(C, batch, 3);
+			while (BackgroundPairReader::Batch * B = R.next())
+			{
+				for (uint64_t i = 0; i < B->size; ++i)
+					got.push_back(bytesOf(B->getFirst(i), B->getSecond(i)));
+				R.release(B);
+			}
+			R.finish();
+		}
+		ASSERT_EQ(got.size(), expected.size()) << "batch " << batch;
+		for (uint64_t i = 0; i < got.size(); ++i)
+			ASSERT_EQ(got[i], expected[i]) << "batch " << batch << " pair " << i;
 		EXPECT_EQ(C.getRank(), input.size());
 		EXPECT_EQ(cb.seen.size(), input.size());
 	}

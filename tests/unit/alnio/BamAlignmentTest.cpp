@@ -247,6 +247,45 @@ TEST(BamAlignment, RankTag)
 	}
 }
 
+// the rank field written in place has the bytes of the encoder's field, wherever the old field
+// was and whether or not the array had room
+TEST(BamAlignment, RankTagBytesMatchTheEncoder)
+{
+	struct Case { char const * what; std::vector<uint8_t> before; std::vector<uint8_t> after; };
+	std::vector<uint8_t> const xa = {'X', 'A', 'i', 7, 0, 0, 0};
+	std::vector<uint8_t> const oldzr = {'Z', 'R', 'B', 'C', 8, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9};
+	std::vector<Case> const cases = {
+		{"no aux", {}, {}},
+		{"other field", xa, {}},
+		{"old rank first", oldzr, xa},
+		{"old rank last", xa, oldzr},
+	};
+	for (auto const & c : cases)
+		for (uint64_t const rank : {0ull, 5ull, 0x0102030405060708ull, ~0ull})
+		{
+			BamAlignment A = buildRecord();
+			appendRaw(A, c.before);
+			appendRaw(A, c.after);
+			// an array with no room left, as a reader leaves it
+			BamAlignment tight = orvanetest::fromBytes(orvanetest::bytes(A));
+
+			BamAlignment want = orvanetest::fromBytes(orvanetest::bytes(A));
+			want.removeAuxTag("ZR");
+			{
+				BamAlignment::buffer_type buffer(want.data, want.recordLength);
+				BamAlignmentEncoderBase::putRank(buffer, "ZR", rank);
+				want.recordLength = buffer.swapBuffer(want.data);
+			}
+
+			A.putRank("ZR", rank);
+			tight.putRank("ZR", rank);
+			EXPECT_EQ(orvanetest::bytes(A), orvanetest::bytes(want)) << c.what;
+			EXPECT_EQ(orvanetest::bytes(tight), orvanetest::bytes(want)) << c.what;
+			EXPECT_EQ(tight.getRank(), static_cast<int64_t>(rank)) << c.what;
+			EXPECT_EQ(tight.valid().validity, validity_ok) << c.what;
+		}
+}
+
 TEST(BamAlignment, FlagNames)
 {
 	EXPECT_EQ(BamAlignmentDecoderBase::flagToString(0x1), "TARVIC_ALNIO_FPAIRED");

@@ -1,5 +1,6 @@
 #include "CollationTestSupport.hpp"
 
+#include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
 #include <tarvic/alnio/StrCmpNum.hpp>
 
@@ -336,4 +337,53 @@ TEST(CircularHashCollatingBamDecoder, RankTagsStayConsecutive)
 	EXPECT_TRUE(std::adjacent_find(ranks.begin(), ranks.end()) == ranks.end());
 	EXPECT_EQ(C.getRank(), R.records.size());
 	EXPECT_GT(C.getNumRuns(), 1u);
+}
+
+namespace
+{
+	// the output in order with the rank tag of every record handed out
+	std::vector<std::string> collateWithRanks(CircularHashCollatingBamDecoder & C)
+	{
+		std::vector<std::string> items;
+		std::pair<BamAlignment const *, BamAlignment const *> P;
+		while (C.tryPair(P))
+		{
+			std::string item;
+			for (BamAlignment const * A : {P.first, P.second})
+				item += A ? recordId(*A) + "#" + std::to_string(A->getRank()) + " " : std::string("- ");
+			items.push_back(item);
+		}
+		return items;
+	}
+}
+
+// A background reader with the callbacks and rank tags on its thread, and the name hashes and
+// look-ahead it hands over, gives the very same output, ranks and callback records as the
+// plain reader with the callbacks on the collator
+TEST(CircularHashCollatingBamDecoder, BackgroundReaderGivesTheSameOutput)
+{
+	std::mt19937 rng(99);
+	for (int order = 0; order < 3; ++order)
+		for (uint32_t const hashbits : { 2u, 10u })
+			for (uint64_t const batch : { 1u, 5u, 2048u })
+			{
+				ScratchDir dir;
+				RandomInput const R = makeInput(rng, 1500, order);
+
+				RecordingCallback plaincb;
+				VectorDecoder plainreader(R.records, true);
+				CircularHashCollatingBamDecoder plain(plainreader, dir("plain"), excludeMask, hashbits, 20000);
+				plain.addInputCallback(&plaincb);
+				std::vector<std::string> const want = collateWithRanks(plain);
+
+				RecordingCallback bgcb;
+				VectorDecoder inner(R.records);
+				tarvic::alnio::BackgroundAlignmentDecoder bg(inner, { &bgcb }, true, batch, 3);
+				CircularHashCollatingBamDecoder C(bg, dir("bg"), excludeMask, hashbits, 20000);
+				std::vector<std::string> const got = collateWithRanks(C);
+
+				ASSERT_EQ(got, want) << "order " << order << " hashbits " << hashbits << " batch " << batch;
+				EXPECT_EQ(C.getRank(), R.records.size());
+				EXPECT_EQ(bgcb.seen, plaincb.seen);
+			}
 }

@@ -134,3 +134,122 @@ TEST(BitBTree, AgreesWithNaiveModel)
 		}
 	}
 }
+
+namespace
+{
+	// next1 against a plain bit vector: every start position of sets of a given density, so
+	// that the answer is in the same word, a later word of the leaf, a later subtree at each
+	// level, or before the start (wrap-around)
+	template<typename T>
+	void checkNext1(uint64_t const n, double const density, uint64_t const seed)
+	{
+		std::mt19937_64 rng(seed);
+		T tree(n, false);
+		std::vector<bool> M(n, false);
+		std::bernoulli_distribution bit(density);
+		for (uint64_t i = 0; i < n; ++i)
+			if (bit(rng))
+			{
+				M[i] = true;
+				tree.setBitQuick(i, true);
+			}
+		// at least one bit, at a random place
+		uint64_t const any = rng() % n;
+		M[any] = true;
+		tree.setBitQuick(any, true);
+
+		// the answer for i is the first set bit at or after i, else the first of all
+		std::vector<uint64_t> want(n);
+		uint64_t nextset = n;
+		for (uint64_t i = n; i--;)
+		{
+			if (M[i])
+				nextset = i;
+			want[i] = nextset;
+		}
+		for (uint64_t i = 0; i < n; ++i)
+			if (want[i] == n)
+				want[i] = want[0];
+
+		uint64_t const step = n > 20000 ? 7 : 1;
+		for (uint64_t i = 0; i < n; i += step)
+			ASSERT_EQ(tree.next1(i), want[i]) << "n=" << n << " density=" << density << " i=" << i;
+		ASSERT_EQ(tree.next1(n - 1), want[n - 1]);
+	}
+}
+
+TEST(BitBTree, NextMatchesBitVector)
+{
+	// 1 leaf; 2 leaves; 16 leaves (one full node); 17 (two levels); 3 levels with a short end
+	for (uint64_t n : {1ull, 100ull, 512ull, 1000ull, 8192ull, 8193ull, 17ull * 512, 300000ull})
+		for (double d : {0.0, 0.00002, 0.001, 0.05, 0.5, 1.0})
+			checkNext1<tree_type>(n, d, n * 31 + static_cast<uint64_t>(d * 1000));
+}
+
+TEST(BitBTree, NextMatchesBitVectorOddBlockSizes)
+{
+	// 128-bit leaves and 6 children per node: child positions are found by division
+	typedef tarvic::bitbtree::BitBTree<3, 2> odd_tree_type;
+	for (uint64_t n : {1ull, 127ull, 128ull, 129ull, 768ull, 769ull, 5000ull, 40000ull})
+		for (double d : {0.0, 0.001, 0.1, 1.0})
+			checkNext1<odd_tree_type>(n, d, n + static_cast<uint64_t>(d * 100));
+
+	// set and clear agree with the model in the odd shape too
+	odd_tree_type T(5000, false);
+	std::vector<bool> M(5000, false);
+	std::mt19937_64 rng(7);
+	for (unsigned int op = 0; op < 3000; ++op)
+	{
+		uint64_t const i = rng() % 5000;
+		bool const b = rng() % 2;
+		ASSERT_EQ(T.setBitQuick(i, b), M[i] != b);
+		M[i] = b;
+		uint64_t r = 0;
+		for (uint64_t j = 0; j <= i; ++j)
+			r += M[j];
+		ASSERT_EQ(T.inverseSelect1(i), std::make_pair(bool(M[i]), r));
+	}
+}
+
+TEST(BitBTree, NextAfterClearingFollowsTheCounts)
+{
+	// clearing the only bit of a subtree must send next1 past it, and to the start when it
+	// was the last one
+	tree_type T(300000, false);
+	for (uint64_t p : {5ull, 9000ull, 140000ull, 299999ull})
+		T.setBitQuick(p, true);
+	EXPECT_EQ(T.next1(6), 9000u);
+	T.setBitQuick(9000, false);
+	EXPECT_EQ(T.next1(6), 140000u);
+	T.setBitQuick(140000, false);
+	EXPECT_EQ(T.next1(6), 299999u);
+	T.setBitQuick(299999, false);
+	EXPECT_EQ(T.next1(6), 5u);
+	EXPECT_EQ(T.next1(5), 5u);
+	EXPECT_EQ(T.next1(0), 5u);
+	EXPECT_THROW(T.next1(300000), std::out_of_range);
+}
+
+TEST(BitBTree, GetBitAndPrefetchFollowTheBits)
+{
+	std::mt19937_64 rng(9);
+	for (uint64_t n : {1ull, 600ull, 9000ull, 300000ull})
+	{
+		tree_type T(n, false);
+		std::vector<bool> M(n, false);
+		for (unsigned int op = 0; op < 3000; ++op)
+		{
+			uint64_t const i = rng() % n;
+			bool const b = rng() % 2;
+			T.prefetch(i);
+			T.prefetch(n + i); // beyond the tree: ignored
+			T.setBitQuick(i, b);
+			M[i] = b;
+			uint64_t const j = rng() % n;
+			ASSERT_EQ(T.getBit(j), bool(M[j]));
+			ASSERT_EQ(T.getBit(i), b);
+		}
+		EXPECT_THROW(T.getBit(n), std::out_of_range);
+		EXPECT_TRUE(T.inorder);
+	}
+}

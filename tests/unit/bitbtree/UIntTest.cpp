@@ -53,3 +53,19 @@ TEST(UInt, RankAndSelectAgreeWithModel)
 			ASSERT_EQ(U.select1(j), pos[j]);
 	}
 }
+
+TEST(UInt, PopcountCountsEveryBit)
+{
+	EXPECT_EQ(UInt<1>::popcnt(0), 0u);
+	EXPECT_EQ(UInt<1>::popcnt(~0ull), 64u);
+	EXPECT_EQ(UInt<1>::popcnt(0x8000000000000001ull), 2u);
+	std::mt19937_64 rng(3);
+	for (unsigned int i = 0; i < 2000; ++i)
+	{
+		uint64_t const v = rng() & rng();
+		unsigned int c = 0;
+		for (unsigned int b = 0; b < 64; ++b)
+			c += (v >> b) & 1;
+		ASSERT_EQ(UInt<1>::popcnt(v), c) << v;
+	}
+}

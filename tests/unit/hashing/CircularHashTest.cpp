@@ -220,3 +220,45 @@ TEST(CircularHash, AgreesWithModel)
 		EXPECT_EQ(H.getNumEntries(), 0u);
 	}
 }
+
+// The table remembers the first entry ahead of the write position between calls; after any
+// mix of puts, erases, refusals of a full overflow and flushes it must be the entry a fresh
+// search from the write position finds (or, when that entry has gone, lead to it)
+TEST(CircularHash, RememberedNextEntryIsTheFirstAhead)
+{
+	std::mt19937 rng(5);
+	for (uint32_t hashbits : {2u, 4u, 6u})
+	{
+		TestOverflow O(300);
+		hash_type H(O, hashbits, 100);
+		unsigned int checked = 0;
+		for (unsigned int op = 0; op < 20000; ++op)
+		{
+			uint32_t const h = rng() % 64;
+			unsigned int const what = rng() % 10;
+			if (what < 6)
+			{
+				std::string const s(rng() % 50, static_cast<char>('a' + op % 26));
+				if (!put(H, s, h))
+					O.clear();
+			}
+			else if (what < 9)
+				H.eraseEntry(h);
+			else if (rng() % 20 == 0)
+			{
+				O.capacity = ~0ull;
+				ASSERT_TRUE(H.flush());
+				O.capacity = 300;
+				O.clear();
+			}
+			if (H.nextValid && H.starts.hasNext1())
+			{
+				uint64_t const want = H.starts.next1(H.writepos);
+				uint64_t const got = H.starts.getBit(H.nextStart) ? H.nextStart : H.starts.next1(H.nextStart);
+				ASSERT_EQ(got, want) << "hashbits " << hashbits << " op " << op;
+				checked += 1;
+			}
+		}
+		EXPECT_GT(checked, 1000u);
+	}
+}
