@@ -510,9 +510,14 @@ namespace
 		if (fromStdin && rewritebam >= 2 && firstarg.getUnparsedValue("inputformat", getDefaultInputFormat()) != "bam")
 			fail("[E] rewritebam=2 needs inputformat=bam when reading standard input");
 
+		// The copy must be the compressed input as read. The pooled BGZF reader copies the
+		// inflated bytes instead, so standard input copied this way is read by the serial reader.
 		std::unique_ptr<tarvic::aio::OutputStreamInstance> copystr;
 		if (fromStdin && rewritebam >= 2)
+		{
+			firstarg.replaceKey("inputthreads", "1");
 			copystr.reset(new tarvic::aio::OutputStreamInstance(tmpalignments));
+		}
 
 		std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
 			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);

@@ -94,7 +94,7 @@ read -r upd rpd < <(metline ref.met | awk -F'\t' '{ print $5, $6 }')
 diff <(body ex.bam | awk -v OFS='\t' '{ $2 -= 1024 * (int($2 / 1024) % 2); print }') \
      <(awk -v OFS='\t' '{ $2 -= 1024 * (int($2 / 1024) % 2); s = ""; for (i = 1; i <= NF; i++) if ($i !~ /^od:Z:/) s = s (s == "" ? "" : "\t") $i; print s }' ref.sam) >/dev/null \
   || fail "example: records differ beyond the flag and the optical tag"
-for args in "rewritebam=0" "rewritebam=1" "rewritebam=2" "I=- rewritebam=0" "I= rewritebam=1"; do
+for args in "rewritebam=0" "rewritebam=1" "rewritebam=2" "rewritebam=2 inputthreads=4" "I=- rewritebam=0" "I= rewritebam=1"; do
   set +e
   # shellcheck disable=SC2086
   "$cg" verbose=0 tmpfile="$work/tmp/t" $args O=s.bam M=s.met < ex.bam 2>err
