@@ -5,11 +5,16 @@
 // the input (or its temporary copy when it came from standard input) is read again in input order
 // and written with the duplicate flag, the optical-duplicate tag and optionally mate CIGARs.
 //
-// Threads besides the BGZF workers ("inputthreads", "outputthreads"): in the first pass records
-// are framed and checked on one thread, collated (with the read-name file and the input copy
-// written) on a second, and turned into read ends on the main thread, while full read-end buffers
-// are sorted and written on a fourth; then the pair groups and the fragment groups are decided at
-// the same time on two threads.
+// Threads besides the BGZF workers ("inputthreads", "outputthreads"):
+// - first pass: records are framed, checked, shown to the input callbacks (read-name file, copy of
+//   standard input) and given their rank tags on one thread and collated on a second; three
+//   workers build the read ends of each batch of pairs, which the main thread appends in input
+//   order; each read-end container sorts and writes a full buffer on a worker of its own, and the
+//   read-name file is compressed on one more;
+// - decisions: the pair groups (main thread) and the fragment groups (a second thread) are
+//   decided at the same time, each from a merge of its container's runs that decoding workers
+//   (up to three per container) read ahead;
+// - optical names: the read-name file is inflated on "inputthreads" workers.
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
 #include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
@@ -570,8 +575,11 @@ namespace
 		uint64_t als = 0, fragcnt = 0, paircnt = 0, lastproglow = 0;
 		int64_t maxrank = -1;
 		std::string tagkey;
+		// batches of pairs held by the read-end stage below at a time; the pair reader has twice
+		// as many, so that it always has one to fill while this thread waits for the next
+		uint64_t const maxJobs = 4;
 		// the decoder (with its input callbacks) runs on a thread of its own from here until finish()
-		tarvic::alnio::BackgroundPairReader pairs(*CBD);
+		tarvic::alnio::BackgroundPairReader pairs(*CBD, 1024, 2 * maxJobs);
 		tarvic::alnio::BackgroundPairReader::Batch * batch = nullptr;
 
 		// The read ends of each batch of pairs are built on worker threads (what each read
@@ -596,9 +604,6 @@ namespace
 			uint64_t tagEnd = 0;
 		};
 		unsigned int const numBuilders = 3;
-		// batches held here at a time: fewer than the pair reader's 8, so that it always has one
-		// to fill while this thread waits for the next
-		uint64_t const maxJobs = 4;
 		std::vector<ReadEndsJob> jobs(maxJobs);
 		std::vector<ReadEndsJob *> freeJobs;
 		for (auto & J : jobs)
