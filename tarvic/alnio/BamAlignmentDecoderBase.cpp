@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cctype>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 
@@ -87,6 +88,36 @@ namespace tarvic
 			bool isClip(uint32_t const w)
 			{
 				return (w & 0xF) == TARVIC_ALNIO_CSOFT_CLIP || (w & 0xF) == TARVIC_ALNIO_CHARD_CLIP;
+			}
+
+			// Every input record is checked once on the reading thread, so the two byte loops of
+			// the check run without a branch per byte for the compiler to vectorise.
+
+			// whether every byte of [p, p + n) is a SAM QNAME character (0x21 to 0x7E but '@')
+			__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+			bool allQnameChars(uint8_t const * p, uint64_t const n)
+			{
+				uint8_t bad = 0;
+				for (uint64_t i = 0; i < n; ++i)
+				{
+					uint8_t const c = p[i];
+					bad |= static_cast<uint8_t>((c < 0x21) | (c > 0x7E) | (c == 0x40));
+				}
+				return !bad;
+			}
+
+			// smallest and largest of n > 0 bytes
+			__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+			void byteRange(uint8_t const * p, uint64_t const n, uint8_t & lo, uint8_t & hi)
+			{
+				uint8_t l = 0xFF, h = 0;
+				for (uint64_t i = 0; i < n; ++i)
+				{
+					l = std::min(l, p[i]);
+					h = std::max(h, p[i]);
+				}
+				lo = l;
+				hi = h;
 			}
 		}
 
@@ -179,30 +210,28 @@ namespace tarvic
 				return BamAlignmentValidityResult(validity_record_too_short);
 
 			// read name
-			uint64_t nulpos = 32;
-			while (nulpos < len && D[nulpos])
-				++nulpos;
-			if (nulpos == len)
+			void const * const nul = std::memchr(D + 32, 0, len - 32);
+			if (!nul)
 				return BamAlignmentValidityResult(validity_name_unterminated);
+			uint64_t const nulpos = static_cast<uint8_t const *>(nul) - D;
 			uint64_t const lreadname = getLReadName(D);
 			if (lreadname != (nulpos - 32) + 1)
 				return BamAlignmentValidityResult(validity_name_length_mismatch);
 			if (nulpos == 32)
 				return BamAlignmentValidityResult(validity_empty_name);
-			for (uint64_t i = 32; i < nulpos; ++i)
-				if (!qnameValidTable[D[i]])
+			if (!allQnameChars(D + 32, nulpos - 32))
+			{
+				std::ostringstream ostr;
+				for (uint64_t j = 32; j < nulpos; ++j)
 				{
-					std::ostringstream ostr;
-					for (uint64_t j = 32; j < nulpos; ++j)
-					{
-						unsigned char const c = D[j];
-						if (std::isprint(c))
-							ostr.put(static_cast<char>(c));
-						else
-							ostr << "\\0" << std::setw(3) << std::setfill(' ') << std::oct << static_cast<unsigned int>(c) << std::dec;
-					}
-					return BamAlignmentValidityResult(validity_bad_name_char, std::make_unique<std::string>(ostr.str()));
+					unsigned char const c = D[j];
+					if (std::isprint(c))
+						ostr.put(static_cast<char>(c));
+					else
+						ostr << "\\0" << std::setw(3) << std::setfill(' ') << std::oct << static_cast<unsigned int>(c) << std::dec;
 				}
+				return BamAlignmentValidityResult(validity_bad_name_char, std::make_unique<std::string>(ostr.str()));
+			}
 
 			// areas
 			uint64_t const ncigar = getNCigar(D);
@@ -241,21 +270,14 @@ namespace tarvic
 			if (getTlen(D) == INT32_MIN)
 				return BamAlignmentValidityResult(validity_bad_tlen);
 
+			// qualities: all 0xFF (absent) or all at most 93
 			uint8_t const * qual = D + seqend;
 			if (lseq)
 			{
-				if (qual[0] == 0xFF)
-				{
-					for (int64_t i = 1; i < lseq; ++i)
-						if (qual[i] != 0xFF)
-							return BamAlignmentValidityResult(validity_bad_qual);
-				}
-				else
-				{
-					for (int64_t i = 0; i < lseq; ++i)
-						if (qual[i] > 93)
-							return BamAlignmentValidityResult(validity_bad_qual);
-				}
+				uint8_t lo = 0, hi = 0;
+				byteRange(qual, static_cast<uint64_t>(lseq), lo, hi);
+				if (qual[0] == 0xFF ? lo != 0xFF : hi > 93)
+					return BamAlignmentValidityResult(validity_bad_qual);
 			}
 
 			uint64_t p = qualend;

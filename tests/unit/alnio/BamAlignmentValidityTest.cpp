@@ -145,3 +145,37 @@ TEST(BamAlignmentValidity, EscapedNameAndMessages)
 	}
 	EXPECT_EQ(texts.size(), 18u);
 }
+
+// The name and quality checks run over whole byte ranges at once: a single byte anywhere in the
+// name or the qualities must decide the result exactly as the per-character rule does.
+TEST(BamAlignmentValidity, EveryNameByteAndQualityValueAtEveryPosition)
+{
+	RecordSpec s;
+	s.name = std::string(37, 'r');
+	s.seq = std::string(40, 'A');
+	s.cigar = "40M";
+	s.qual = std::string(40, 'I');
+	bytes_t const base = rec(s);
+	ASSERT_EQ(orvanetest::fromBytes(base).valid().validity, validity_ok);
+	uint64_t const qualOff = base.size() - 40;
+	for (unsigned int c = 1; c < 256; ++c)
+		for (uint64_t at : {0ul, 1ul, 16ul, 31ul, 36ul})
+		{
+			bytes_t V = base;
+			V[32 + at] = static_cast<uint8_t>(c);
+			EXPECT_EQ(orvanetest::fromBytes(V).valid().validity, qnameValidTable[c] ? validity_ok : validity_bad_name_char)
+				<< "byte " << c << " at " << at;
+		}
+	for (unsigned int q = 0; q < 256; ++q)
+		for (uint64_t at : {0ul, 1ul, 15ul, 16ul, 17ul, 39ul})
+		{
+			bytes_t V = base;
+			V[qualOff + at] = static_cast<uint8_t>(q);
+			EXPECT_EQ(orvanetest::fromBytes(V).valid().validity, q <= 93 ? validity_ok : validity_bad_qual) << "quality " << q << " at " << at;
+			// 0xFF at the first position means "no qualities" only when all of them are 0xFF
+			std::fill(V.begin() + qualOff, V.end(), 0xFF);
+			V[qualOff + at] = static_cast<uint8_t>(q);
+			EXPECT_EQ(orvanetest::fromBytes(V).valid().validity, q == 0xFF ? validity_ok : validity_bad_qual)
+				<< "quality " << q << " among 0xFF at " << at;
+		}
+}
