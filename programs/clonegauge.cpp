@@ -585,8 +585,9 @@ namespace
 		// The read ends of each batch of pairs are built on worker threads (what each read
 		// gives, read once, then the container entries) while this thread keeps the metrics, the
 		// tag numbers and the mate CIGARs and appends the entries of the batches before, all in
-		// input order. A pair a worker could not build is built here again, with the batch's
-		// pairs after it, so that its error is thrown in order.
+		// input order. The first error met for a batch (a tag number here, a read end on a
+		// worker) is kept with the pair it belongs to and thrown when that pair's turn comes, after
+		// the pairs before it.
 		typedef tarvic::alnio::ReadEndsBase::ReadInfo read_info_type;
 		typedef tarvic::alnio::ReadEndsContainer REC_type;
 		struct ReadEndsJob
@@ -598,19 +599,17 @@ namespace
 			std::vector<uint64_t> tagid;
 			// entries per pair: pair end (both mapped), fragment end of first and of second
 			std::vector<uint8_t> entries;
-			// the workers build the pairs before this one
+			// the pairs before this one are built; error (if set) belongs to this one
 			uint64_t buildEnd = 0;
-			// tag numbers are set for the pairs before this one
-			uint64_t tagEnd = 0;
+			std::exception_ptr error;
 		};
 		unsigned int const numBuilders = 3;
 		std::vector<ReadEndsJob> jobs(maxJobs);
 		std::vector<ReadEndsJob *> freeJobs;
 		for (auto & J : jobs)
 			freeJobs.push_back(&J);
-		// one read group cache per worker and one for this thread
-		std::vector<tarvic::alnio::ReadEndsBase::ReadGroupCache> rgcaches(numBuilders + 1);
-		bool const useEntries = !pairREC->copiesAlignments() && !fragREC->copiesAlignments();
+		// one read group cache per worker
+		std::vector<tarvic::alnio::ReadEndsBase::ReadGroupCache> rgcaches(numBuilders);
 
 		auto const buildJob = [&](ReadEndsJob & J, unsigned int const w)
 		{
@@ -634,8 +633,6 @@ namespace
 						I1.set(*first, header, cache);
 					if (second)
 						I2.set(*second, header, cache);
-					if (!useEntries)
-						continue;
 					uint64_t const tagid = tagmode ? J.tagid[bi] : 0;
 					bool const m1 = first && !tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I1.flags);
 					bool const m2 = second && !tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I2.flags);
@@ -664,8 +661,9 @@ namespace
 			}
 			catch (...)
 			{
-				// this pair and the rest are built again by the main thread
+				// before any tag number error of the batch, so it is the first error
 				J.buildEnd = bi;
+				J.error = std::current_exception();
 			}
 		};
 
@@ -708,23 +706,11 @@ namespace
 			return tagid;
 		};
 
-		// one pair in input order. I1, I2: the information of its reads, or nullptr to compute it
-		// here; haveTag: tagid is its tag number (else computed here); entries: its entries built
-		// by a worker (advanced past them), or nullptr to build its read ends here
+		// one pair in input order: I1, I2 the information of its reads, entries its entries built
+		// by a worker (advanced past them)
 		auto const handlePair = [&](BamAlignment const * first, BamAlignment const * second,
-			read_info_type const * I1, read_info_type const * I2, bool const haveTag, uint64_t tagid, uint8_t const * & entries)
+			read_info_type const * I1, read_info_type const * I2, uint8_t const * & entries)
 		{
-			read_info_type L1, L2;
-			if (!I1)
-			{
-				tarvic::alnio::ReadEndsBase::ReadGroupCache & cache = rgcaches[numBuilders];
-				if (first)
-					L1.set(*first, header, cache);
-				if (second)
-					L2.set(*second, header, cache);
-				I1 = &L1;
-				I2 = &L2;
-			}
 			uint64_t const lib = static_cast<uint64_t>((first ? *I1 : *I2).libraryId);
 			tarvic::alnio::DuplicationMetrics & met = metrics[lib];
 
@@ -749,9 +735,6 @@ namespace
 					met.unpaired += 1;
 			}
 
-			if (!haveTag)
-				tagid = tagNumber(first, second);
-
 			if (first && tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I1->flags))
 				first = nullptr;
 			if (second && tarvic::alnio::BamAlignmentDecoderBase::isUnmap(I2->flags))
@@ -760,28 +743,17 @@ namespace
 			if (first && second)
 			{
 				met.readpairsexamined += 1;
-				if (entries)
-					entries += pairREC->putEntry(entries);
-				else if (tarvic::alnio::ReadEndsBase::orderOK(*I1, *I2))
-					pairREC->putPair(*first, *I1, *second, *I2, tagid);
-				else
-					pairREC->putPair(*second, *I2, *first, *I1, tagid);
+				entries += pairREC->putEntry(entries);
 				paircnt += 1;
 			}
 			if (first)
 			{
-				if (entries)
-					entries += fragREC->putEntry(entries);
-				else
-					fragREC->putFrag(*first, *I1, tagid);
+				entries += fragREC->putEntry(entries);
 				fragcnt += 1;
 			}
 			if (second)
 			{
-				if (entries)
-					entries += fragREC->putEntry(entries);
-				else
-					fragREC->putFrag(*second, *I2, tagid);
+				entries += fragREC->putEntry(entries);
 				fragcnt += 1;
 			}
 
@@ -825,7 +797,7 @@ namespace
 					freeJobs.pop_back();
 					J->batch = batch;
 					J->buildEnd = batch->size;
-					J->tagEnd = batch->size;
+					J->error = nullptr;
 					if (tagmode)
 					{
 						if (J->tagid.size() < batch->size)
@@ -838,7 +810,8 @@ namespace
 						}
 						catch (...)
 						{
-							J->buildEnd = J->tagEnd = bi;
+							J->buildEnd = bi;
+							J->error = std::current_exception();
 							holdInput = true;
 						}
 					}
@@ -849,19 +822,11 @@ namespace
 				if (!J)
 					break;
 				tarvic::alnio::BackgroundPairReader::Batch * const B = J->batch;
-				uint64_t const n = B->size;
-				uint8_t const * entries = useEntries ? J->entries.data() : nullptr;
-				uint8_t const * none = nullptr;
-				for (uint64_t bi = 0; bi < n; ++bi)
-				{
-					bool const built = bi < J->buildEnd;
-					bool const haveTag = !tagmode || bi < J->tagEnd;
-					handlePair(B->getFirst(bi), B->getSecond(bi),
-						built ? &J->info[2 * bi] : nullptr, built ? &J->info[2 * bi + 1] : nullptr,
-						haveTag, tagmode && haveTag ? J->tagid[bi] : 0, built ? entries : none);
-				}
-				if (J->tagEnd != n)
-					holdInput = false;
+				uint8_t const * entries = J->entries.data();
+				for (uint64_t bi = 0; bi < J->buildEnd; ++bi)
+					handlePair(B->getFirst(bi), B->getSecond(bi), &J->info[2 * bi], &J->info[2 * bi + 1], entries);
+				if (J->error)
+					std::rethrow_exception(J->error);
 				J->batch = nullptr;
 				pairs.release(B);
 				freeJobs.push_back(J);

@@ -242,6 +242,25 @@ for threads in 1 4; do
 done
 rm -f cut.out.bam cut.met
 
+# --- a read end that cannot be encoded (its 5' end lies past the largest position) fails where
+# that pair comes, after the pairs before it: exit 1 with the encoder's message, no output
+{
+  printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:big\tLN:2147483647\n'
+  for i in $(seq 1 3000); do
+    printf 'ok%d\t0\tbig\t%d\t60\t4M\t*\t0\t0\tACGT\tIIII\n' "$i" "$i"
+  done
+  printf 'far\t16\tbig\t2147483000\t60\t1000M\t*\t0\t0\t*\t*\n'
+} | samtools view -b -o far.bam -
+for args in "" "tag=XY"; do
+  # shellcheck disable=SC2086
+  run I=far.bam O=far.out.bam M=far.met $args
+  [ "$rc" -eq 1 ] || fail "unencodable read end $args: exit $rc"
+  grep -qF '[E] unable to encode 2147484000 in ReadEndsBase::signedEncode' err || fail "unencodable read end $args: $err"
+  [ ! -s far.out.bam ] || fail "unencodable read end $args: output written"
+  notmp "unencodable read end $args"
+done
+rm -f far.bam far.out.bam far.met
+
 # --- errors: exit 1 with the message, nothing left behind
 while IFS='|' read -r args msg; do
   # shellcheck disable=SC2086
