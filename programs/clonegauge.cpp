@@ -91,6 +91,9 @@ namespace
 	unsigned int getDefaultAddMateCigar() { return 0; }
 	// in-memory block of the sorts of optical names and mate CIGARs: few runs, one merge
 	uint64_t getReduceSortBlockBytes() { return 64ull * 1024 * 1024; }
+	// the smallest collation hash and list that are split between two collating threads
+	unsigned int getMinShardedHashBits() { return 16; }
+	uint64_t getMinShardedListSize() { return 1ull << 20; }
 	std::string getProgId() { return "clonemarker"; }
 
 	[[noreturn]] void fail(std::string const & msg)
@@ -553,15 +556,29 @@ namespace
 		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(tmpbamnames));
 		inputcallbacks.push_back(namecb.get());
 
-		// records are framed, checked, shown to the callbacks and given their rank tags on one
-		// thread, collated on another (the pair reader below)
-		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true);
-		std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> CBD(
-			new tarvic::alnio::CircularHashCollatingBamDecoder(bgdecoder, tmpreadgather, 2816, colhashbits, collistsize));
+		// Records are framed, shown to the callbacks and given their rank tags on one thread and
+		// checked on two more; they are collated on one thread per shard of the name hashes (the
+		// pair reader below), each with its share of the hash and the list. Small hashes or lists
+		// are not split, so that every record that fits them as a whole still fits.
+		unsigned int const numCollators = (colhashbits >= getMinShardedHashBits() && collistsize >= getMinShardedListSize()) ? 2 : 1;
+		unsigned int const numCheckers = 2;
+		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true, 512, 8, numCollators, numCheckers);
+		std::vector<std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> > collators;
+		for (unsigned int k = 0; k < numCollators; ++k)
+		{
+			tarvic::alnio::BamAlignmentDecoder & source = numCollators > 1
+				? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder.getShard(k)) : bgdecoder;
+			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
+				numCollators > 1 ? tmpreadgather + "_" + std::to_string(k) : tmpreadgather, 2816,
+				colhashbits - (numCollators > 1 ? 1 : 0), collistsize / numCollators));
+		}
+		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collatorPtrs;
+		for (auto & C : collators)
+			collatorPtrs.push_back(C.get());
 
 		tarvic::alnio::OptMark optmark(tmpopt);
 		tarvic::alnio::OptMarkDist optmarkdist;
-		BamHeader const header(CBD->getHeader());
+		BamHeader const header(bgdecoder.getHeader());
 
 		std::unique_ptr<tarvic::alnio::ReadEndsContainer> fragREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmpfrags));
 		std::unique_ptr<tarvic::alnio::ReadEndsContainer> pairREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmppairs));
@@ -579,7 +596,7 @@ namespace
 		// as many, so that it always has one to fill while this thread waits for the next
 		uint64_t const maxJobs = 4;
 		// the decoder (with its input callbacks) runs on a thread of its own from here until finish()
-		tarvic::alnio::BackgroundPairReader pairs(*CBD, 1024, 2 * maxJobs);
+		tarvic::alnio::BackgroundPairReader pairs(collatorPtrs, 1024, 2 * maxJobs + numCollators);
 		tarvic::alnio::BackgroundPairReader::Batch * batch = nullptr;
 
 		// The read ends of each batch of pairs are built on worker threads (what each read
@@ -851,8 +868,10 @@ namespace
 			tarvic::aio::OutputStreamFactoryContainer::rename(tmpmatecigartmp, tmpmatecigar);
 		}
 
-		uint64_t const lines = CBD->getRank();
-		CBD.reset();
+		uint64_t lines = 0;
+		for (auto & C : collators)
+			lines += C->getRank();
+		collators.clear();
 		if (bamcb)
 			bamcb->flush();
 		bamcb.reset();

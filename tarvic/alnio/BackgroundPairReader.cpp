@@ -8,20 +8,74 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		BackgroundPairReader::BackgroundPairReader(CircularHashCollatingBamDecoder & rdecoder, uint64_t const batchPairs, uint64_t const numBatches)
-		: decoder(rdecoder), handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundPairReader", batchPairs, numBatches)), thread()
+		namespace
 		{
-			thread = std::thread([this] { run(); });
+			// every decoder may hold a batch it is filling while the caller waits for another
+			uint64_t checkedBatches(uint64_t const numBatches, uint64_t const numDecoders)
+			{
+				if (numBatches <= numDecoders)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "BackgroundPairReader: " << numBatches << " batches for " << numDecoders
+						<< " decoders, there must be more batches than decoders" << std::endl;
+					se.finish();
+					throw se;
+				}
+				return numBatches;
+			}
+		}
+
+		BackgroundPairReader::BackgroundPairReader(CircularHashCollatingBamDecoder & rdecoder, uint64_t const batchPairs, uint64_t const numBatches)
+		: decoders(1, &rdecoder), handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundPairReader", batchPairs, numBatches)), threads()
+		{
+			start();
+		}
+
+		BackgroundPairReader::BackgroundPairReader(std::vector<CircularHashCollatingBamDecoder *> const & rdecoders, uint64_t const batchPairs, uint64_t const numBatches)
+		: decoders(rdecoders),
+		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundPairReader", batchPairs,
+			checkedBatches(numBatches, rdecoders.size()), static_cast<unsigned int>(rdecoders.size()))),
+		  threads()
+		{
+			start();
+		}
+
+		void BackgroundPairReader::start()
+		{
+			try
+			{
+				for (auto * D : decoders)
+					threads.emplace_back([this, D] { run(*D); });
+			}
+			catch (...)
+			{
+				for (auto * D : decoders)
+					D->stopInput();
+				handoff->stop();
+				for (auto & T : threads)
+					T.join();
+				throw;
+			}
 		}
 
 		BackgroundPairReader::~BackgroundPairReader()
 		{
+			// after finish() the decoders are the caller's again (and may be gone)
+			bool running = false;
+			for (auto & T : threads)
+				running = running || T.joinable();
+			if (!running)
+				return;
+			// a thread may wait for input that a stopped sibling would have let through
+			for (auto * D : decoders)
+				D->stopInput();
 			handoff->stop();
-			if (thread.joinable())
-				thread.join();
+			for (auto & T : threads)
+				if (T.joinable())
+					T.join();
 		}
 
-		void BackgroundPairReader::run()
+		void BackgroundPairReader::run(CircularHashCollatingBamDecoder & decoder)
 		{
 			std::exception_ptr kept;
 			Batch * B = nullptr;
@@ -87,8 +141,9 @@ namespace tarvic
 
 		void BackgroundPairReader::finish()
 		{
-			if (thread.joinable())
-				thread.join();
+			for (auto & T : threads)
+				if (T.joinable())
+					T.join();
 		}
 	}
 }

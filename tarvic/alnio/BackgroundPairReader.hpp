@@ -13,8 +13,16 @@
  * batch back with release() before asking for more than numBatches - 1 further batches. An
  * exception thrown on the reader thread (a damaged input, a failed temporary file) is thrown
  * again by next() once the batches before it are consumed. finish(), called once next() has
- * returned nullptr, waits for the thread; from then on the decoder belongs to the caller again. The destructor stops the thread (after its current
- * pair) and waits for it; it never throws.
+ * returned nullptr, waits for the thread; from then on the decoder belongs to the caller again.
+ * The destructor stops the thread (after its current pair, and stopping the decoder's input, see
+ * CircularHashCollatingBamDecoder::stopInput) and waits for it; it never throws.
+ *
+ * Several decoders (the second constructor; the shards of one input, say): each runs on a thread
+ * of its own and all fill batches of the same queue, so next() returns the batches of all of
+ * them, each decoder's in its order, interleaved as they fill; a batch holds the pairs of one
+ * decoder. The end comes when every decoder is exhausted; the first exception of any of them is
+ * thrown by next() once the batches handed over before it are consumed, without waiting for the
+ * others. numBatches must then be more than the number of decoders.
  */
 #ifndef TARVIC_ALNIO_BACKGROUNDPAIRREADER_HPP
 #define TARVIC_ALNIO_BACKGROUNDPAIRREADER_HPP
@@ -54,6 +62,7 @@ namespace tarvic
 			};
 
 			BackgroundPairReader(CircularHashCollatingBamDecoder & decoder, uint64_t const batchPairs = 1024, uint64_t const numBatches = 8);
+			BackgroundPairReader(std::vector<CircularHashCollatingBamDecoder *> const & decoders, uint64_t const batchPairs, uint64_t const numBatches);
 			~BackgroundPairReader();
 			BackgroundPairReader(BackgroundPairReader const &) = delete;
 			BackgroundPairReader & operator=(BackgroundPairReader const &) = delete;
@@ -63,11 +72,12 @@ namespace tarvic
 			void finish();
 
 			private:
-			CircularHashCollatingBamDecoder & decoder;
+			std::vector<CircularHashCollatingBamDecoder *> const decoders;
 			std::unique_ptr<tarvic::parallel::BatchHandOff<Batch> > handoff;
-			std::thread thread;
+			std::vector<std::thread> threads;
 
-			void run();
+			void start();
+			void run(CircularHashCollatingBamDecoder & decoder);
 		};
 	}
 }

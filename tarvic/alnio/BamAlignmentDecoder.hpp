@@ -13,6 +13,12 @@
  * limit, and, when validating, a record that fails the structural check ("Invalid alignment: ").
  * A record in the standard long-CIGAR form (placeholder CIGAR, real CIGAR in CG:B:I) is
  * returned with its real CIGAR (BamAlignment::convertStandardBigCigar).
+ *
+ * Framing only: setFrameOnly() asks a decoder to hand out records framed but neither checked nor
+ * converted, so that the caller can do both elsewhere (on another thread, say) with
+ * finishRecord(record, header, validate), exactly as the decoder would have. It returns false
+ * when the decoder cannot (it then goes on checking and converting records itself); the decoders
+ * of BAM byte streams can.
  */
 #ifndef TARVIC_ALNIO_BAMALIGNMENTDECODER_HPP
 #define TARVIC_ALNIO_BAMALIGNMENTDECODER_HPP
@@ -38,10 +44,11 @@ namespace tarvic
 			uint64_t rank;
 			bool putrank;
 			bool validate;
+			bool frameOnly;
 
 			public:
 			explicit BamAlignmentDecoder(bool const rputrank = false)
-			: putbackflag(false), alignment(), rank(0), putrank(rputrank), validate(true) {}
+			: putbackflag(false), alignment(), rank(0), putrank(rputrank), validate(true), frameOnly(false) {}
 			virtual ~BamAlignmentDecoder() {}
 
 			virtual bool readAlignmentInternal(bool const delayPutRank = false) = 0;
@@ -85,6 +92,11 @@ namespace tarvic
 				return this;
 			}
 
+			bool isValidating() const { return validate; }
+
+			// true when records are handed out framed only (see the comment at the top)
+			virtual bool setFrameOnly() { return false; }
+
 			[[noreturn]] static void throwTruncatedLength(unsigned int const got)
 			{
 				tarvic::exception::TarvicException se;
@@ -110,7 +122,8 @@ namespace tarvic
 			}
 
 			template<typename stream_type>
-			static bool readAlignmentGz(stream_type & in, BamAlignment & alignment, BamHeader const * header = nullptr, bool const validate = true)
+			static bool readAlignmentGz(stream_type & in, BamAlignment & alignment, BamHeader const * header = nullptr, bool const validate = true,
+				bool const finish = true)
 			{
 				uint32_t blocksize = 0;
 				for (unsigned int i = 0; i < 4; ++i)
@@ -132,6 +145,14 @@ namespace tarvic
 					throwTruncatedBlock(blocksize);
 				alignment.recordLength = blocksize;
 
+				if (finish)
+					finishRecord(alignment, header, validate);
+				return true;
+			}
+
+			// checks (with validate) and converts a framed record
+			static void finishRecord(BamAlignment & alignment, BamHeader const * header, bool const validate)
+			{
 				if (validate)
 				{
 					checkRecord(alignment, header);
@@ -140,7 +161,6 @@ namespace tarvic
 				}
 				else
 					alignment.convertStandardBigCigar();
-				return true;
 			}
 
 			static void checkRecord(BamAlignment const & alignment, BamHeader const * header)

@@ -5,7 +5,8 @@
  * (decompressor, putrank): reads the header at once and owns it; the stream is borrowed.
  * (header): borrows the header, no stream yet (putrank false); setStream() attaches one.
  * (file name, putrank) for BgzfInflateStream: opens the file and owns file and stream.
- * Every record is checked (valid(header)) unless disableValidation() was called. Errors are the
+ * Every record is checked (valid(header)) unless disableValidation() was called, or handed out
+ * framed only after setFrameOnly() (the caller finishes it, see BamAlignmentDecoder). Errors are the
  * header's and readAlignmentGz()'s TarvicExceptions and those of the stream.
  */
 #ifndef TARVIC_ALNIO_BAMDECODERTEMPLATE_HPP
@@ -63,7 +64,7 @@ namespace tarvic
 			{
 				if (!decompressor)
 					return false;
-				if (!readAlignmentGz(*decompressor, alignment, header, validate))
+				if (!readAlignmentGz(*decompressor, alignment, header, validate, !frameOnly))
 					return false;
 				if (!delayPutRank)
 					putRank();
@@ -71,6 +72,12 @@ namespace tarvic
 			}
 
 			BamHeader const & getHeader() const override { return *header; }
+
+			bool setFrameOnly() override
+			{
+				frameOnly = true;
+				return true;
+			}
 		};
 	}
 }

@@ -19,6 +19,17 @@ namespace
 		return hashbits;
 	}
 
+	tarvic::alnio::BackgroundAlignmentDecoder * backgroundOf(tarvic::alnio::BamAlignmentDecoder & D, unsigned int & consumer)
+	{
+		if (auto * S = dynamic_cast<tarvic::alnio::BackgroundAlignmentDecoder::Shard *>(&D))
+		{
+			consumer = S->getIndex();
+			return &S->getParent();
+		}
+		consumer = 0;
+		return dynamic_cast<tarvic::alnio::BackgroundAlignmentDecoder *>(&D);
+	}
+
 	uint64_t checkedListSize(uint64_t const size)
 	{
 		if (size == 0 || size > (static_cast<uint64_t>(1) << 62))
@@ -36,10 +47,11 @@ namespace
 tarvic::alnio::CircularHashCollatingBamDecoder::CircularHashCollatingBamDecoder(
 	BamAlignmentDecoder & rwrapped, std::string const & rtmpfilename,
 	uint32_t const rexcludeMask, uint32_t const hashbits, uint64_t const overflowSize)
-: wrapped(rwrapped), background(dynamic_cast<BackgroundAlignmentDecoder *>(&rwrapped)), algn(wrapped.getAlignment()), mergeAlgn(), mergeToggle(0), tmpfilename(rtmpfilename),
+: wrapped(rwrapped), background(nullptr), backgroundConsumer(0), algn(wrapped.getAlignment()), mergeAlgn(), mergeToggle(0), tmpfilename(rtmpfilename),
   overflow(), hash(), copyBuffer(), mergeInput(), state(state_reading), inputCallbacks(), outputBuffer(),
   outA(), outB(), excludeMask(rexcludeMask), callbacksDone(false), numRuns(0)
 {
+	background = backgroundOf(rwrapped, backgroundConsumer);
 	checkedHashBits(hashbits);
 	checkedListSize(overflowSize);
 	overflow.reset(new overflow_type(tmpfilename, overflowSize));
@@ -121,13 +133,14 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 			// a few records ahead: the hash slot; nearer: the head of the entry it points to,
 			// then all of it; the next records themselves
 			uint32_t ph = 0;
-			if (background->peek(16, ph))
+			unsigned int const c = backgroundConsumer;
+			if (background->peek(c, 16, ph))
 				hash->prefetchSlot(ph);
-			if (background->peek(8, ph))
+			if (background->peek(c, 8, ph))
 				hash->prefetchEntry(ph);
-			if (background->peek(4, ph))
+			if (background->peek(c, 4, ph))
 				hash->prefetchEntryData(ph);
-			if (BamAlignment const * N = background->peek(2, ph))
+			if (BamAlignment const * N = background->peek(c, 2, ph))
 			{
 				__builtin_prefetch(N->D());
 				__builtin_prefetch(N->D() + 64);
@@ -147,7 +160,7 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 		return;
 	}
 
-	uint32_t const h = background ? background->getHash() : BamAlignment::hash32(algn.D());
+	uint32_t const h = background ? background->getHash(backgroundConsumer) : BamAlignment::hash32(algn.D());
 	if (hash->hasEntry(h))
 	{
 		std::pair<uint64_t, uint64_t> const entry = hash->getEntry(h);

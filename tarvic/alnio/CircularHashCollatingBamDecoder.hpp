@@ -27,8 +27,10 @@
  *  - setInputCallback(cb) / addInputCallback(cb): callbacks (not owned) that see every input
  *    record once, in input order.
  *  - getHeader(), getRank(): of the wrapped reader.
- * A BackgroundAlignmentDecoder as the reader computes the name hashes on its thread; the
- * collation looks at the next records it holds to prefetch their hash slots and entries.
+ * A BackgroundAlignmentDecoder (or one of its shards) as the reader computes the name hashes on
+ * its thread; the collation looks at the next records it holds to prefetch their hash slots and
+ * entries. stopInput() (any thread) stops such a reader, so that a collation waiting for records
+ * ends with its "stopped" exception.
  * Errors of the reader, the hash, the overflow, the merge and the snappy layer pass through; a
  * record that does not fit into the hash is refused with a TarvicException.
  */
@@ -94,9 +96,11 @@ namespace tarvic
 			};
 
 			BamAlignmentDecoder & wrapped;
-			// the same reader when it runs on a thread of its own: it hands over the name hashes
-			// and lets the next records be seen early, for prefetching
+			// the same reader when it runs on a thread of its own (or is a shard of one, read as
+			// consumer backgroundConsumer): it hands over the name hashes and lets the next
+			// records be seen early, for prefetching
 			BackgroundAlignmentDecoder * background;
+			unsigned int backgroundConsumer;
 			BamAlignment & algn;
 			BamAlignment mergeAlgn[2];
 			uint32_t mergeToggle;
@@ -128,6 +132,13 @@ namespace tarvic
 					inputCallbacks.push_back(cb);
 			}
 			void addInputCallback(CollatingBamDecoderAlignmentInputCallback * cb);
+
+			// stops a background reader (any thread): reading more then throws; nothing else
+			void stopInput()
+			{
+				if (background)
+					background->stop();
+			}
 
 			BamHeader const & getHeader() const { return wrapped.getHeader(); }
 			uint64_t getRank() const { return wrapped.getRank(); }

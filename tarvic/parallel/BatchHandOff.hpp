@@ -1,17 +1,27 @@
 /*
- * BatchHandOff: a fixed set of reusable batches passed between one producer thread and one
- * consumer thread, in order, with the producer's end or failure handed over after its batches.
+ * BatchHandOff: a fixed set of reusable batches passed from producer threads to consumer
+ * threads, in order, with the producers' end or failure handed over after their batches.
  *
- * The producer takes a free batch (takeFree: nullptr once stop() was called), fills it and
- * hands it over (putFull); finish(error) ends production (error may be null). The consumer
- * takes full batches in the order they were handed over (takeFull: nullptr after the last one
- * when production ended without error; the producer's exception is thrown instead when it
- * failed) and gives each back (putFree). stop() makes every waiting and later takeFree return
- * nullptr, so that a producer blocked for want of free batches ends.
+ * A producer takes a free batch (takeFree: nullptr once stop() was called), fills it and hands
+ * it over (putFull); finish(error) ends its production (error may be null). A consumer takes
+ * full batches in the order they were handed over (takeFull: nullptr after the last one when
+ * production ended without error; the exception is thrown instead when a producer failed) and
+ * gives each back (putFree). stop() makes every waiting and later takeFree return nullptr, so
+ * that a producer blocked for want of free batches ends, and every waiting and later takeFull
+ * of an empty queue end as if production had ended.
+ *
+ * Several producers (producers > 1): their batches form one queue in the order they were handed
+ * over; production has ended when every producer called finish(), or as soon as one called it
+ * with an error (the first error is the one thrown), so that a consumer never waits for
+ * producers that might depend on the failed one.
+ *
+ * Several consumers (consumers > 1): every consumer sees every full batch (takeFull(consumer)
+ * for consumer 0 to consumers - 1, each in the order of the queue); a batch is free again once
+ * all consumers gave it back.
  *
  * The hand-off owns its batches: BatchHandOff(owner, perBatch, numBatches) makes numBatches of
- * batch_type(perBatch); fewer than 2 batches or a batch size of 0 throw a TarvicException that
- * names the owner.
+ * batch_type(perBatch); fewer than 2 batches, a batch size of 0, or no producer or consumer
+ * throw a TarvicException that names the owner.
  */
 #ifndef TARVIC_PARALLEL_BATCHHANDOFF_HPP
 #define TARVIC_PARALLEL_BATCHHANDOFF_HPP
@@ -24,6 +34,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvic
@@ -33,13 +44,16 @@ namespace tarvic
 		template<typename batch_type>
 		struct BatchHandOff
 		{
-			BatchHandOff(char const * owner, uint64_t const perBatch, uint64_t const numBatches)
-			: batches(), freeBatches(), fullBatches(), lock(), changed(), done(false), stopping(false), error()
+			BatchHandOff(char const * owner, uint64_t const perBatch, uint64_t const numBatches,
+				unsigned int const rproducers = 1, unsigned int const rconsumers = 1)
+			: batches(), freeBatches(), fullBatches(rconsumers ? rconsumers : 1), refs(), lock(), changed(),
+			  producers(rproducers), consumers(rconsumers), finished(0), done(false), stopping(false), error()
 			{
-				if (!perBatch || numBatches < 2)
+				if (!perBatch || numBatches < 2 || !producers || !consumers)
 				{
 					tarvic::exception::TarvicException se;
-					se.getStream() << owner << ": batch size " << perBatch << " must be at least 1 and the number of batches " << numBatches << " at least 2" << std::endl;
+					se.getStream() << owner << ": batch size " << perBatch << " must be at least 1, the number of batches " << numBatches
+						<< " at least 2 and there must be producers (" << producers << ") and consumers (" << consumers << ")" << std::endl;
 					se.finish();
 					throw se;
 				}
@@ -65,7 +79,10 @@ namespace tarvic
 			{
 				{
 					std::lock_guard<std::mutex> G(lock);
-					fullBatches.push_back(B);
+					for (auto & Q : fullBatches)
+						Q.push_back(B);
+					if (consumers > 1)
+						refs[B] = consumers;
 				}
 				changed.notify_all();
 			}
@@ -74,6 +91,15 @@ namespace tarvic
 			{
 				{
 					std::lock_guard<std::mutex> G(lock);
+					if (consumers > 1)
+					{
+						auto const it = refs.find(B);
+						// a batch taken with takeFree and given back unused has no count
+						if (it != refs.end() && --(it->second))
+							return;
+						if (it != refs.end())
+							refs.erase(it);
+					}
 					freeBatches.push_back(B);
 				}
 				changed.notify_all();
@@ -83,20 +109,24 @@ namespace tarvic
 			{
 				{
 					std::lock_guard<std::mutex> G(lock);
-					error = rerror;
-					done = true;
+					if (rerror && !error)
+						error = rerror;
+					finished += 1;
+					if (error || finished >= producers)
+						done = true;
 				}
 				changed.notify_all();
 			}
 
-			batch_type * takeFull()
+			batch_type * takeFull(unsigned int const consumer = 0)
 			{
+				std::deque<batch_type *> & Q = fullBatches[consumer];
 				std::unique_lock<std::mutex> G(lock);
-				changed.wait(G, [this] { return done || !fullBatches.empty(); });
-				if (!fullBatches.empty())
+				changed.wait(G, [this, &Q] { return done || stopping || !Q.empty(); });
+				if (!Q.empty())
 				{
-					batch_type * const B = fullBatches.front();
-					fullBatches.pop_front();
+					batch_type * const B = Q.front();
+					Q.pop_front();
 					return B;
 				}
 				if (error)
@@ -116,9 +146,15 @@ namespace tarvic
 			private:
 			std::vector<std::unique_ptr<batch_type> > batches;
 			std::deque<batch_type *> freeBatches;
-			std::deque<batch_type *> fullBatches;
+			// one queue per consumer
+			std::vector<std::deque<batch_type *> > fullBatches;
+			// consumers yet to give back a full batch (several consumers only)
+			std::unordered_map<batch_type *, unsigned int> refs;
 			std::mutex lock;
 			std::condition_variable changed;
+			unsigned int const producers;
+			unsigned int const consumers;
+			unsigned int finished;
 			bool done;
 			bool stopping;
 			std::exception_ptr error;

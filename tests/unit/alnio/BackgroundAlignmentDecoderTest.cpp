@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using tarvic::alnio::BackgroundAlignmentDecoder;
@@ -204,4 +205,164 @@ TEST(BackgroundAlignmentDecoder, CallbackErrorsArriveAfterTheRecordsBeforeThem)
 	// the reader stopped at a batch boundary, with the batches it could fill
 	EXPECT_LE(cb.ids.size(), 3u * 16u);
 	EXPECT_EQ(cb.ids.size() % 16, 0u);
+}
+
+namespace
+{
+	// mates share a name: pairs, then a few single reads
+	std::vector<BamAlignment> makeMates(unsigned int const pairs)
+	{
+		std::vector<BamAlignment> V;
+		for (unsigned int i = 0; i < pairs; ++i)
+		{
+			std::string const name = "m" + std::to_string(i * 7919 % 100003);
+			V.push_back(makeRead(name, 0x1 | 0x40, static_cast<int32_t>(2 * i), std::string(1 + i % 50, 'A')));
+			if (i % 5 != 0)
+				V.push_back(makeRead(name, 0x1 | 0x80, static_cast<int32_t>(2 * i + 1), std::string(1 + i % 30, 'T')));
+		}
+		return V;
+	}
+
+	// what one consumer read: ids and ranks in the order delivered, and the error it ended with
+	struct ShardRead
+	{
+		std::vector<std::string> ids;
+		std::vector<int64_t> ranks;
+		std::string error;
+		uint64_t count = 0;
+	};
+
+	// reads every shard (or the decoder itself) on a thread of its own
+	std::vector<ShardRead> readShards(BackgroundAlignmentDecoder & D)
+	{
+		unsigned int const n = D.getNumShards();
+		std::vector<ShardRead> R(n);
+		std::vector<std::thread> T;
+		for (unsigned int k = 0; k < n; ++k)
+			T.emplace_back([&D, &R, k, n]
+			{
+				tarvic::alnio::BamAlignmentDecoder & S = n > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(D.getShard(k)) : D;
+				try
+				{
+					while (S.readAlignment())
+					{
+						BamAlignment const & A = S.getAlignment();
+						uint32_t const h = n > 1 ? D.getShard(k).getHash() : D.getHash();
+						if (h != A.hash32() || (n > 1 && (h >> (32 - __builtin_ctz(n))) != k))
+							R[k].error = "wrong hash or shard for " + recordId(A);
+						R[k].ids.push_back(recordId(A));
+						R[k].ranks.push_back(A.getRank());
+					}
+				}
+				catch (tarvic::exception::TarvicException const & ex)
+				{
+					R[k].error = ex.what();
+				}
+				R[k].count = S.getRank();
+			});
+		for (auto & t : T)
+			t.join();
+		return R;
+	}
+}
+
+// Shards and checking workers: every record reaches exactly one shard, the one of its name hash
+// (so mates meet), each shard in input order with its input rank; the callbacks see every record
+// once, in input order; the check runs on the workers only when the inner decoder leaves it out.
+TEST(BackgroundAlignmentDecoder, ShardsAndCheckersDeliverEveryRecordOnce)
+{
+	std::vector<BamAlignment> const input = makeMates(1500);
+	for (unsigned int const shards : { 1u, 2u, 4u })
+		for (unsigned int const checkers : { 0u, 2u })
+			for (uint64_t const batch : { 1u, 7u, 512u })
+			{
+				SCOPED_TRACE(std::to_string(shards) + " shards, " + std::to_string(checkers) + " checkers, batch " + std::to_string(batch));
+				FramingVectorDecoder inner(input);
+				NotingCallback cb;
+				BackgroundAlignmentDecoder D(inner, { &cb }, true, batch, 3, shards, checkers);
+				ASSERT_EQ(D.getNumShards(), shards);
+				std::vector<ShardRead> const R = readShards(D);
+				EXPECT_EQ(inner.isFrameOnly(), checkers > 0);
+				std::vector<std::string> byRank(input.size());
+				uint64_t total = 0;
+				for (ShardRead const & S : R)
+				{
+					EXPECT_EQ(S.error, "");
+					EXPECT_EQ(S.count, S.ids.size());
+					for (uint64_t j = 0; j < S.ids.size(); ++j)
+					{
+						if (j)
+						{
+							ASSERT_LT(S.ranks[j - 1], S.ranks[j]);
+						}
+						ASSERT_GE(S.ranks[j], 0);
+						ASSERT_LT(S.ranks[j], static_cast<int64_t>(input.size()));
+						byRank[S.ranks[j]] = S.ids[j];
+					}
+					total += S.ids.size();
+				}
+				ASSERT_EQ(total, input.size());
+				for (uint64_t i = 0; i < input.size(); ++i)
+					ASSERT_EQ(byRank[i], recordId(input[i])) << i;
+				ASSERT_EQ(cb.ids.size(), input.size());
+				for (uint64_t i = 0; i < input.size(); ++i)
+					ASSERT_EQ(cb.ids[i], recordId(input[i]));
+			}
+	FramingVectorDecoder inner(input);
+	EXPECT_THROW(BackgroundAlignmentDecoder(inner, {}, true, 8, 3, 3, 0), tarvic::exception::TarvicException);
+	EXPECT_THROW(BackgroundAlignmentDecoder(inner, {}, true, 8, 3, 32, 0), tarvic::exception::TarvicException);
+}
+
+// A record that fails the check (on a worker or not) ends the input: every shard gets the records
+// before it and then the error; the callbacks saw only the records before it. A stopped decoder
+// makes its consumers fail at once, also while others are still reading.
+TEST(BackgroundAlignmentDecoder, CheckErrorsAndStopReachEveryShard)
+{
+	std::vector<BamAlignment> input = makeMates(400);
+	uint64_t const bad = 333;
+	input[bad].data[8] = 0;
+	for (unsigned int const shards : { 1u, 2u })
+		for (unsigned int const checkers : { 0u, 3u })
+			for (uint64_t const batch : { 1u, 64u, 4096u })
+			{
+				SCOPED_TRACE(std::to_string(shards) + " shards, " + std::to_string(checkers) + " checkers, batch " + std::to_string(batch));
+				FramingVectorDecoder inner(input);
+				NotingCallback cb;
+				BackgroundAlignmentDecoder D(inner, { &cb }, true, batch, 2, shards, checkers);
+				std::vector<ShardRead> const R = readShards(D);
+				uint64_t total = 0;
+				for (ShardRead const & S : R)
+				{
+					EXPECT_NE(S.error.find("Invalid alignment"), std::string::npos) << S.error;
+					for (int64_t const r : S.ranks)
+						EXPECT_LT(r, static_cast<int64_t>(bad));
+					total += S.ids.size();
+				}
+				EXPECT_EQ(total, bad);
+				EXPECT_EQ(cb.ids.size(), bad);
+			}
+
+	std::vector<BamAlignment> const many = makeMates(20000);
+	for (unsigned int const checkers : { 0u, 2u })
+	{
+		FramingVectorDecoder inner(many);
+		BackgroundAlignmentDecoder D(inner, {}, true, 16, 2, 2, checkers);
+		// shard 0 reads a little, then the decoder is stopped while shard 1 was never read:
+		// the shards fail with "stopped" instead of waiting for each other
+		ASSERT_TRUE(D.getShard(0).readAlignment());
+		D.stop();
+		for (unsigned int k = 0; k < 2; ++k)
+		{
+			std::string const msg = thrownMessage<tarvic::exception::TarvicException>([&] {
+				while (D.getShard(k).readAlignment()) {}
+			}, "no exception");
+			EXPECT_NE(msg.find("stopped"), std::string::npos) << msg;
+		}
+	}
+	{
+		// abandoned with one shard never read: the destructor does not wait for it
+		FramingVectorDecoder inner(many);
+		BackgroundAlignmentDecoder D(inner, {}, true, 16, 2, 2, 2);
+		EXPECT_TRUE(D.getShard(1).readAlignment());
+	}
 }

@@ -7,6 +7,7 @@
 #include <tarvic/exception/TarvicException.hpp>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -203,4 +204,70 @@ TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)
 		ASSERT_NE(B, nullptr);
 		// neither released nor finished: the destructor must stop the thread
 	}
+}
+
+// Two collators over the shards of one background reader (with checking workers) find exactly
+// the pairs, single ends and orphans of one collator over the whole input, also when their small
+// hashes spill to the overflow runs; a damaged record stops both, and a reader abandoned while
+// both threads still have work to do stops without hanging.
+TEST(BackgroundPairReader, CollatorsOverShardsFindTheSamePairs)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> const input = makeInput(3000);
+	std::vector<std::string> expected = direct(input, dir("direct"));
+	std::sort(expected.begin(), expected.end());
+
+	struct Geometry { unsigned int hashbits; uint64_t listSize; uint64_t batchPairs; };
+	for (Geometry const G : { Geometry{3, 1024, 1}, Geometry{3, 1024, 64}, Geometry{12, 1u << 20, 1024} })
+	{
+		FramingVectorDecoder inner(input);
+		RecordingCallback cb;
+		tarvic::alnio::BackgroundAlignmentDecoder bg(inner, { &cb }, true, 64, 3, 2, 2);
+		CircularHashCollatingBamDecoder C0(bg.getShard(0), dir("s0_" + std::to_string(G.batchPairs)), excludeMask, G.hashbits, G.listSize);
+		CircularHashCollatingBamDecoder C1(bg.getShard(1), dir("s1_" + std::to_string(G.batchPairs)), excludeMask, G.hashbits, G.listSize);
+		std::vector<std::string> got;
+		{
+			BackgroundPairReader R({ &C0, &C1 }, G.batchPairs, 5);
+			while (BackgroundPairReader::Batch * B = R.next())
+			{
+				for (uint64_t i = 0; i < B->size; ++i)
+					got.push_back(describe(B->getFirst(i), B->getSecond(i)));
+				R.release(B);
+			}
+			R.finish();
+		}
+		std::sort(got.begin(), got.end());
+		EXPECT_EQ(got, expected) << "hash bits " << G.hashbits << ", batch " << G.batchPairs;
+		EXPECT_EQ(C0.getRank() + C1.getRank(), input.size());
+		EXPECT_GT(C0.getRank(), input.size() / 3);
+		EXPECT_EQ(cb.seen.size(), input.size());
+	}
+
+	std::vector<BamAlignment> damaged = makeInput(3000);
+	damaged[2500].data[8] = 0;
+	{
+		FramingVectorDecoder inner(damaged);
+		tarvic::alnio::BackgroundAlignmentDecoder bg(inner, {}, true, 64, 3, 2, 2);
+		CircularHashCollatingBamDecoder C0(bg.getShard(0), dir("d0"), excludeMask, 3, 1024);
+		CircularHashCollatingBamDecoder C1(bg.getShard(1), dir("d1"), excludeMask, 3, 1024);
+		BackgroundPairReader R({ &C0, &C1 }, 16, 5);
+		std::string const msg = thrownMessage<tarvic::exception::TarvicException>([&] {
+			while (BackgroundPairReader::Batch * B = R.next())
+				R.release(B);
+		}, "no exception");
+		EXPECT_NE(msg.find("Invalid alignment"), std::string::npos) << msg;
+	}
+	{
+		FramingVectorDecoder inner(input);
+		tarvic::alnio::BackgroundAlignmentDecoder bg(inner, {}, true, 64, 3, 2, 2);
+		CircularHashCollatingBamDecoder C0(bg.getShard(0), dir("a0"), excludeMask, 3, 1024);
+		CircularHashCollatingBamDecoder C1(bg.getShard(1), dir("a1"), excludeMask, 3, 1024);
+		BackgroundPairReader R({ &C0, &C1 }, 4, 3);
+		EXPECT_NE(R.next(), nullptr);
+	}
+	FramingVectorDecoder inner(input);
+	tarvic::alnio::BackgroundAlignmentDecoder bg(inner, {}, true, 64, 3, 2, 2);
+	CircularHashCollatingBamDecoder C0(bg.getShard(0), dir("g0"), excludeMask, 3, 1024);
+	CircularHashCollatingBamDecoder C1(bg.getShard(1), dir("g1"), excludeMask, 3, 1024);
+	EXPECT_THROW(BackgroundPairReader({ &C0, &C1 }, 16, 2), tarvic::exception::TarvicException);
 }

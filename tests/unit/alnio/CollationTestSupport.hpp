@@ -60,6 +60,27 @@ namespace orvanetest
 		}
 	};
 
+	// like VectorDecoder, but it checks every record as a BAM stream decoder does, or leaves the
+	// check to its caller after setFrameOnly(); records with a name length of 0 fail the check
+	struct FramingVectorDecoder : public VectorDecoder
+	{
+		explicit FramingVectorDecoder(std::vector<tarvic::alnio::BamAlignment> const & r) : VectorDecoder(r) {}
+		bool setFrameOnly() override
+		{
+			frameOnly = true;
+			return true;
+		}
+		bool readAlignmentInternal(bool const delayPutRank = false) override
+		{
+			if (!VectorDecoder::readAlignmentInternal(delayPutRank))
+				return false;
+			if (!frameOnly)
+				finishRecord(alignment, &header, validate);
+			return true;
+		}
+		bool isFrameOnly() const { return frameOnly; }
+	};
+
 	inline tarvic::alnio::BamAlignment makeRead(std::string const & name, uint32_t const flags, int32_t const pos, std::string const & seq = "ACGTN")
 	{
 		RecordSpec S;

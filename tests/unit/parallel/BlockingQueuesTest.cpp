@@ -1,3 +1,5 @@
+#include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/parallel/BatchHandOff.hpp>
 #include <tarvic/parallel/LockedBool.hpp>
 #include <tarvic/parallel/StdSynchronousConditionQueue.hpp>
 #include <tarvic/parallel/StdSynchronousConsecutiveHeap.hpp>
@@ -224,4 +226,97 @@ TEST(LockedBool, GetSet)
 	EXPECT_FALSE(B.get());
 	B.set(true);
 	EXPECT_TRUE(B.get());
+}
+
+namespace
+{
+	struct Numbers
+	{
+		std::vector<uint64_t> v;
+		explicit Numbers(uint64_t) {}
+	};
+}
+
+// Several producers share one queue: each one's batches keep their order, the end comes after
+// the last producer's finish, a failure ends it at once (the first error is thrown after the
+// batches before it). Several consumers each see every batch, and a batch is free again only
+// when all of them gave it back. stop() wakes a consumer waiting on an empty queue.
+TEST(BatchHandOff, SeveralProducersAndConsumers)
+{
+	{
+		tarvic::parallel::BatchHandOff<Numbers> H("test", 1, 3, 2, 1);
+		std::vector<std::thread> P;
+		for (uint64_t p = 0; p < 2; ++p)
+			P.emplace_back([&H, p]
+			{
+				for (uint64_t i = 0; i < 500; ++i)
+				{
+					Numbers * B = H.takeFree();
+					B->v.assign(1, p * 1000 + i);
+					H.putFull(B);
+				}
+				H.finish(nullptr);
+			});
+		std::vector<uint64_t> last(2, 0), count(2, 0);
+		while (Numbers * B = H.takeFull())
+		{
+			uint64_t const x = B->v[0], p = x / 1000;
+			EXPECT_EQ(x % 1000, count[p]);
+			count[p] += 1;
+			H.putFree(B);
+		}
+		for (auto & t : P)
+			t.join();
+		EXPECT_EQ(count, std::vector<uint64_t>(2, 500));
+	}
+	{
+		tarvic::parallel::BatchHandOff<Numbers> H("test", 1, 4, 2, 1);
+		Numbers * B = H.takeFree();
+		H.putFull(B);
+		tarvic::exception::TarvicException se;
+		se.getStream() << "first failure" << std::endl;
+		se.finish();
+		// the other producer has not finished: the failure ends the queue anyway
+		H.finish(std::make_exception_ptr(se));
+		EXPECT_EQ(H.takeFull(), B);
+		EXPECT_THROW(H.takeFull(), tarvic::exception::TarvicException);
+	}
+	{
+		tarvic::parallel::BatchHandOff<Numbers> H("test", 1, 2, 1, 3);
+		std::vector<std::vector<uint64_t> > seen(3);
+		std::vector<std::thread> C;
+		for (unsigned int c = 0; c < 3; ++c)
+			C.emplace_back([&H, &seen, c]
+			{
+				while (Numbers * B = H.takeFull(c))
+				{
+					seen[c].push_back(B->v[0]);
+					H.putFree(B);
+				}
+			});
+		for (uint64_t i = 0; i < 300; ++i)
+		{
+			// with two batches, a batch can only come back once every consumer is done with it
+			Numbers * B = H.takeFree();
+			B->v.assign(1, i);
+			H.putFull(B);
+		}
+		H.finish(nullptr);
+		for (auto & t : C)
+			t.join();
+		std::vector<uint64_t> all(300);
+		for (uint64_t i = 0; i < 300; ++i)
+			all[i] = i;
+		for (auto const & s : seen)
+			EXPECT_EQ(s, all);
+	}
+	{
+		tarvic::parallel::BatchHandOff<Numbers> H("test", 1, 2, 1, 2);
+		std::thread waiter([&H] { EXPECT_EQ(H.takeFull(1), nullptr); });
+		H.stop();
+		waiter.join();
+		EXPECT_EQ(H.takeFree(), nullptr);
+	}
+	EXPECT_THROW(tarvic::parallel::BatchHandOff<Numbers>("test", 1, 2, 0, 1), tarvic::exception::TarvicException);
+	EXPECT_THROW(tarvic::parallel::BatchHandOff<Numbers>("test", 1, 2, 1, 0), tarvic::exception::TarvicException);
 }
