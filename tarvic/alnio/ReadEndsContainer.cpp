@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tarvic
 {
@@ -292,11 +294,80 @@ namespace tarvic
 						s = e;
 					}
 				}
+
+				// as sort(), with the blocks of the first level that splits the range sorted on
+				// up to `threads` threads (each with radix counters of its own)
+				void sortParallel(uint64_t const lo, uint64_t const hi, uint64_t const depth, unsigned int const threads) const
+				{
+					uint64_t const n = hi - lo;
+					if (threads < 2 || n <= 4 * blockSize || depth >= maxdepth)
+					{
+						sort(lo, hi, depth);
+						return;
+					}
+					auto const k = [this, depth](uint32_t const off) { return key(off, depth); };
+					auto const pf = [this](uint32_t const off) { __builtin_prefetch(data + off); };
+					tarvic::sorting::SerialRadixSort64::radixSort(index + lo, scratch + lo, n, k, counters, pf);
+					std::vector<uint64_t> ends;
+					for (uint64_t s = lo; s < hi;)
+					{
+						uint64_t const ks = key(index[s], depth);
+						uint64_t e = s + 1;
+						while (e < hi && key(index[e], depth) == ks)
+						{
+							if (e + 16 < hi)
+								__builtin_prefetch(data + index[e + 16]);
+							++e;
+						}
+						ends.push_back(e);
+						s = e;
+					}
+					if (ends.size() == 1)
+					{
+						sortParallel(lo, hi, depth + 1, threads);
+						return;
+					}
+					// contiguous groups of blocks of about n / threads slots each
+					auto const sortGroup = [this, lo, depth, &ends](uint64_t const from, uint64_t const to, uint64_t * const groupCounters)
+					{
+						IndexSorter sorter(*this);
+						sorter.counters = groupCounters;
+						for (uint64_t b = from; b < to; ++b)
+							sorter.sort(b ? ends[b - 1] : lo, ends[b], depth + 1);
+					};
+					std::vector<uint64_t> groupEnd;
+					for (uint64_t b = 0; b < ends.size(); ++b)
+						if (ends[b] - lo >= (groupEnd.size() + 1) * n / threads || b + 1 == ends.size())
+							groupEnd.push_back(b + 1);
+					uint64_t const numCounters = tarvic::sorting::SerialRadixSort64::getNumCounters();
+					tarvic::autoarray::AutoArray<uint64_t> groupCounters(numCounters * groupEnd.size(), false);
+					std::vector<std::thread> workers;
+					uint64_t done = groupEnd[0];
+					try
+					{
+						for (uint64_t g = 1; g < groupEnd.size(); ++g)
+						{
+							workers.emplace_back(sortGroup, groupEnd[g - 1], groupEnd[g], groupCounters.begin() + g * numCounters);
+							done = groupEnd[g];
+						}
+					}
+					catch (std::system_error const &)
+					{
+						// no more threads to be had: the rest is sorted here
+					}
+					sortGroup(0, groupEnd[0], groupCounters.begin());
+					sortGroup(done, ends.size(), groupCounters.begin());
+					for (auto & T : workers)
+						T.join();
+				}
 			};
 		}
 
 		namespace
 		{
+			// threads that sort one run (the comparison sorts of its blocks)
+			unsigned int getSortThreads() { return 3; }
+
 			// Sorts the index slots words[indexPos, size) of converted entries.
 			void sortIndex(uint32_t * const words, uint64_t const size, uint64_t const indexPos, uint64_t const minEntryLength)
 			{
@@ -310,7 +381,7 @@ namespace tarvic
 					// the radix sort's scratch slots lie directly below the index
 					tarvic::autoarray::AutoArray<uint64_t> counters(tarvic::sorting::SerialRadixSort64::getNumCounters(), false);
 					IndexSorter const sorter{data, index, index - n, minEntryLength / 8, counters.begin(), comparator};
-					sorter.sort(0, n, 0);
+					sorter.sortParallel(0, n, 0, getSortThreads());
 				}
 				else
 				{

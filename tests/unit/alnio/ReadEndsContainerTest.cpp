@@ -119,6 +119,10 @@ TEST(ReadEndsContainer, SortsAcrossRunsForBufferSizes)
 		// all records share their first 8 bytes
 		{ 40000, false, 4u << 20, 1 },
 		{ 40000, true, 1u << 20, 3 },
+		// runs large enough for their blocks to be sorted on several threads, also when the
+		// first level does not split them
+		{ 200000, true, 64u << 20, 1 },
+		{ 200000, false, 64u << 20, 1 },
 	};
 	for (auto const & C : cases)
 	{
