@@ -562,7 +562,7 @@ namespace
 		// are not split, so that every record that fits them as a whole still fits.
 		unsigned int const numCollators = (colhashbits >= getMinShardedHashBits() && collistsize >= getMinShardedListSize()) ? 2 : 1;
 		unsigned int const numCheckers = 2;
-		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true, 512, 8, numCollators, numCheckers);
+		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true, 2048, 24, numCollators, numCheckers);
 		std::vector<std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> > collators;
 		for (unsigned int k = 0; k < numCollators; ++k)
 		{
