@@ -6,11 +6,13 @@
 // and written with the duplicate flag, the optical-duplicate tag and optionally mate CIGARs.
 //
 // Threads besides the BGZF workers ("inputthreads", "outputthreads"):
-// - first pass: records are framed, checked, shown to the input callbacks (read-name file, copy of
-//   standard input) and given their rank tags on one thread and collated on a second; three
-//   workers build the read ends of each batch of pairs, which the main thread appends in input
-//   order; each read-end container sorts and writes a full buffer on a worker of its own, and the
-//   read-name file is compressed on one more;
+// - first pass: records are framed on one thread, checked (and their name hashes computed) on
+//   two workers, shown to the input callbacks (read-name file, copy of standard input) and given
+//   their rank tags on one more, and collated on two threads, each taking the mates whose name
+//   hashes fall into its half (one thread when the collation hash or list is small); three
+//   workers build the read ends of each batch of pairs, which the main thread appends; each
+//   read-end container sorts (on three threads) and writes a full buffer on a worker of its own,
+//   and the read-name file is compressed on one more;
 // - decisions: the pair groups (main thread) and the fragment groups (a second thread) are
 //   decided at the same time, each from a merge of its container's runs that decoding workers
 //   (up to three per container) read ahead;
