@@ -266,6 +266,28 @@ namespace tarvic
 					return load64(p + 8 * depth);
 				}
 
+				// radix sort of [lo, hi) by the key at depth
+				void radix(uint64_t const lo, uint64_t const hi, uint64_t const depth) const
+				{
+					auto const k = [this, depth](uint32_t const off) { return key(off, depth); };
+					auto const pf = [this](uint32_t const off) { __builtin_prefetch(data + off); };
+					tarvic::sorting::SerialRadixSort64::radixSort(index + lo, scratch + lo, hi - lo, k, counters, pf);
+				}
+
+				// the end of the block of equal keys at depth that starts at s
+				uint64_t blockEnd(uint64_t const s, uint64_t const hi, uint64_t const depth) const
+				{
+					uint64_t const ks = key(index[s], depth);
+					uint64_t e = s + 1;
+					while (e < hi && key(index[e], depth) == ks)
+					{
+						if (e + 16 < hi)
+							__builtin_prefetch(data + index[e + 16]);
+						++e;
+					}
+					return e;
+				}
+
 				void sort(uint64_t const lo, uint64_t const hi, uint64_t const depth) const
 				{
 					uint64_t const n = hi - lo;
@@ -276,20 +298,10 @@ namespace tarvic
 						std::sort(index + lo, index + hi, comparator);
 						return;
 					}
-					auto const k = [this, depth](uint32_t const off) { return key(off, depth); };
-					auto const pf = [this](uint32_t const off) { __builtin_prefetch(data + off); };
-					tarvic::sorting::SerialRadixSort64::radixSort(index + lo, scratch + lo, n, k, counters, pf);
-					uint64_t s = lo;
-					while (s < hi)
+					radix(lo, hi, depth);
+					for (uint64_t s = lo; s < hi;)
 					{
-						uint64_t const ks = key(index[s], depth);
-						uint64_t e = s + 1;
-						while (e < hi && key(index[e], depth) == ks)
-						{
-							if (e + 16 < hi)
-								__builtin_prefetch(data + index[e + 16]);
-							++e;
-						}
+						uint64_t const e = blockEnd(s, hi, depth);
 						sort(s, e, depth + 1);
 						s = e;
 					}
@@ -305,23 +317,10 @@ namespace tarvic
 						sort(lo, hi, depth);
 						return;
 					}
-					auto const k = [this, depth](uint32_t const off) { return key(off, depth); };
-					auto const pf = [this](uint32_t const off) { __builtin_prefetch(data + off); };
-					tarvic::sorting::SerialRadixSort64::radixSort(index + lo, scratch + lo, n, k, counters, pf);
+					radix(lo, hi, depth);
 					std::vector<uint64_t> ends;
-					for (uint64_t s = lo; s < hi;)
-					{
-						uint64_t const ks = key(index[s], depth);
-						uint64_t e = s + 1;
-						while (e < hi && key(index[e], depth) == ks)
-						{
-							if (e + 16 < hi)
-								__builtin_prefetch(data + index[e + 16]);
-							++e;
-						}
-						ends.push_back(e);
-						s = e;
-					}
+					for (uint64_t s = lo; s < hi; s = ends.back())
+						ends.push_back(blockEnd(s, hi, depth));
 					if (ends.size() == 1)
 					{
 						sortParallel(lo, hi, depth + 1, threads);
