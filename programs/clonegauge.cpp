@@ -861,9 +861,11 @@ namespace
 		snappycb.reset();
 		namecb->finish();
 		namecb.reset();
+		// the last runs of both containers are sorted and written at the same time
+		fragREC->startFlush();
+		pairREC->flush();
 		fragREC->flush();
 		fragREC->releaseArray();
-		pairREC->flush();
 		pairREC->releaseArray();
 
 		if (verbose)
