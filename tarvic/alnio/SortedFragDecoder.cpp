@@ -146,6 +146,13 @@ namespace tarvic
 
 			uint64_t const batchRecords;
 			std::vector<Run> runs;
+			// units handed out and not merged yet, over all runs (under the mutex); beyond one
+			// per run they come from a common allowance, of which one run takes at most
+			// perRunUnits, so that the run the merge consumes can be decoded far ahead while
+			// the batches of all runs together stay within the budget
+			uint64_t outstanding = 0;
+			uint64_t maxUnits = 0;
+			uint64_t perRunUnits = 0;
 			// one stream per worker (or one for the caller, without workers)
 			std::vector<std::unique_ptr<tarvic::aio::InputStreamInstance> > streams;
 
@@ -191,6 +198,14 @@ namespace tarvic
 					}
 					numChunks += runs[i].chunks.size();
 				}
+
+				// the batches of all runs (one merged and aheadBatches waiting per run) fit in
+				// the budget, and so do those of the common allowance, the merged ones and one
+				// per run
+				uint64_t const k = runs.size();
+				uint64_t const budgetBatches = batchBudgetBytes / (batchRecords * (sizeof(ReadEnds) + sizeof(Key)));
+				maxUnits = std::max(k * (aheadBatches - 1), budgetBatches > 2 * k ? budgetBatches - 2 * k : 0);
+				perRunUnits = std::max<uint64_t>(aheadBatches, k == 1 ? maxUnits + 1 : maxUnits / 2);
 
 				// no more workers than chunks: each decodes a chunk at least
 				unsigned int const workers = static_cast<unsigned int>(std::min<uint64_t>(rworkers, numChunks));
@@ -298,14 +313,16 @@ namespace tarvic
 					U->state = Unit::Queued;
 				}
 				R.units.push_back(std::move(U));
+				outstanding += 1;
 				return *R.units.back();
 			}
 
-			// hands out units of run i while fewer than aheadBatches wait (mutex held)
+			// hands out units of run i: one when it has none, more while the allowance lasts
+			// (mutex held); called by the merge, so that the allowance goes to the runs merged
 			void schedule(uint64_t const i)
 			{
 				Run & R = runs[i];
-				while (!R.allIssued() && R.units.size() < aheadBatches)
+				while (!R.allIssued() && (R.units.empty() || (R.units.size() < perRunUnits && outstanding < maxUnits + runs.size())))
 				{
 					Unit & U = issue(i);
 					if (U.state == Unit::Queued)
@@ -397,7 +414,6 @@ namespace tarvic
 					decode(U, in);
 					lock.lock();
 					finish(U);
-					schedule(U.run);
 					readyCond.notify_one();
 				}
 			}
@@ -413,6 +429,8 @@ namespace tarvic
 				{
 					if (R.units.empty() && R.allIssued())
 						return false;
+					if (!threads.empty() && R.units.empty())
+						schedule(i);
 					if (threads.empty())
 					{
 						// no workers: decode here, one unit at a time (so the one before is
@@ -439,6 +457,7 @@ namespace tarvic
 				}
 				std::unique_ptr<Unit> U = std::move(R.units.front());
 				R.units.pop_front();
+				outstanding -= 1;
 				R.cur = std::move(U->batch);
 				R.pos = 0;
 				if (!threads.empty())
