@@ -31,6 +31,7 @@
 #include <tarvic/alnio/BamMultiAlignmentDecoderFactory.hpp>
 #include <tarvic/alnio/BgzfDeflateOutputCallbackBamIndex.hpp>
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+#include <tarvic/alnio/DupGroupReader.hpp>
 #include <tarvic/alnio/DupMarkBase.hpp>
 #include <tarvic/alnio/DupSetCallbackVector.hpp>
 #include <tarvic/alnio/DuplicationMetrics.hpp>
@@ -920,20 +921,12 @@ namespace
 		rtc.start();
 		try
 		{
-			tarvic::alnio::SortedFragDecoder::unique_ptr_type dec = pairREC->getDecoder();
+			// the merge and the grouping run on a thread of their own; single pairs decide
+			// nothing and are left out
+			tarvic::alnio::DupGroupReader pairgroups(pairREC->getDecoder(), &tarvic::alnio::DupMarkBase::isDupPair, 2);
 			pairREC.reset();
 			std::vector<tarvic::alnio::ReadEnds> group;
-			tarvic::alnio::ReadEnds RE;
-			while (dec->getNext(RE))
-			{
-				if (!group.empty() && !tarvic::alnio::DupMarkBase::isDupPair(group.front(), RE))
-				{
-					tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
-					group.clear();
-				}
-				group.push_back(RE);
-			}
-			if (!group.empty())
+			while (pairgroups.getNextGroup(group))
 				tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
 		}
 		catch (...)
