@@ -170,7 +170,7 @@ TEST(SortedFragDecoder, MergeOrderForRunsAndWorkers)
 		// one run of many restart points (batches of several stretches)
 		{ 30000, true, 8 << 20 },
 		// many runs of several restart points each (batches inside a stretch)
-		{ 150000, false, 600000 },
+		{ 150000, false, 300000 },
 	};
 	for (auto const & C : cases)
 	{
@@ -369,7 +369,9 @@ TEST(SortedFragDecoder, RestartPointsSplitRunsIntoStretches)
 			uint64_t const end = j + 1 < P.size() ? P[j + 1].first : F.runs[i].second;
 			ASSERT_LT(P[j].first, end);
 			if (j + 1 < P.size())
+			{
 				EXPECT_EQ(P[j].second, ReadEndsContainer::restartRecords);
+			}
 			SortedFragDecoder D(F.T.name, { std::make_pair(P[j].first, end) }, { P[j].second }, 0);
 			std::vector<ReadEnds> const part = drain(D);
 			ASSERT_EQ(part.size(), P[j].second);
@@ -398,7 +400,7 @@ TEST(SortedFragDecoder, RestartPointsSplitRunsIntoStretches)
 // number of workers; a stretch claiming more records than it holds is a run cut short.
 TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 {
-	for (uint64_t const bufferBytes : { uint64_t(4) << 20, uint64_t(300000) })
+	for (uint64_t const bufferBytes : { uint64_t(4) << 20, uint64_t(200000) })
 	{
 		RunFile const F(makeRecords(60000, false, 31), bufferBytes);
 		std::vector<ReadEnds> const expected = expectedMerge(F);
@@ -409,14 +411,23 @@ TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 			out << in.rdbuf();
 		}
 		auto const & P0 = F.restarts.points[0];
-		ASSERT_GE(P0.size(), 6u);
+		ASSERT_GE(P0.size(), 3u);
+		// one run whose batches are whole stretches, or so many runs that batches are parts
+		if (bufferBytes > 1000000)
+		{
+			ASSERT_EQ(F.runs.size(), 1u);
+		}
+		else
+		{
+			ASSERT_LT(SortedFragDecoder::getBatchRecords(F.runs.size()), ReadEndsContainer::restartRecords);
+		}
 		uint64_t const size = fileSize(F.T.name);
 
 		struct Damage { char const * what; uint64_t cutTo; int64_t overwriteAt; bool extra; };
 		Damage const cases[] = {
 			{ "cut near the end", size - 10, -1, false },
-			{ "cut inside the first run", (P0[3].first + P0[4].first) / 2, -1, false },
-			{ "damaged block of a later stretch", size, static_cast<int64_t>(P0[5].first), false },
+			{ "cut inside the first run", (P0[1].first + P0[2].first) / 2, -1, false },
+			{ "damaged block of a later stretch", size, static_cast<int64_t>(P0[2].first), false },
 			{ "stretch claims a record more", size, -1, true },
 		};
 		for (auto const & C : cases)
@@ -444,7 +455,7 @@ TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 				}
 				std::vector<std::vector<std::pair<uint64_t, uint64_t> > > points = F.restarts.points;
 				if (C.extra)
-					points[0][2].second += 1;
+					points[0][1].second += 1;
 
 				std::vector<ReadEnds> got;
 				SortedFragDecoder D(F.T.name, F.runs, SortedFragDecoder::Restarts(points), workers);
