@@ -13,7 +13,8 @@
 //   read-name file is compressed on one more;
 // - decisions: the pair groups (main thread) and the fragment groups (a second thread) are
 //   decided at the same time, each from a merge of its container's runs that decoding workers
-//   (up to three per container) read ahead;
+//   (up to three per container) read ahead, several places of one run at once; the pair merge
+//   and grouping run on one more thread;
 // - optical names: the read-name file is inflated on "inputthreads" workers.
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
