@@ -243,7 +243,9 @@ TEST(SortedFragDecoder, DamagedRunsThrowAfterTheRecordsBefore)
 	RunFile const F(makeRecords(30000, false, 12), 400 * 1024);
 	ASSERT_GT(F.runs.size(), 3u);
 	std::vector<ReadEnds> const expected = expectedMerge(F);
-	std::string const good = F.T.name + ".good";
+	// a copy of the sound file, removed also when an assertion ends the test early
+	TempName const goodCopy("sortedfrag_good");
+	std::string const & good = goodCopy.name;
 	{
 		std::ifstream in(F.T.name, std::ios::binary);
 		std::ofstream out(good, std::ios::binary);
@@ -319,7 +321,6 @@ TEST(SortedFragDecoder, DamagedRunsThrowAfterTheRecordsBefore)
 	EXPECT_EQ(msgs[0], msgs[2]);
 	EXPECT_EQ(sizes[0], sizes[1]);
 	EXPECT_EQ(sizes[0], sizes[2]);
-	std::remove(good.c_str());
 }
 
 // Dropping a decoder in the middle of the merge, or before it starts, while the workers are
@@ -404,7 +405,9 @@ TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 	{
 		RunFile const F(makeRecords(60000, false, 31), bufferBytes);
 		std::vector<ReadEnds> const expected = expectedMerge(F);
-		std::string const good = F.T.name + ".good";
+		// a copy of the sound file, removed also when an assertion ends the test early
+		TempName const goodCopy("sortedfrag_good");
+		std::string const & good = goodCopy.name;
 		{
 			std::ifstream in(F.T.name, std::ios::binary);
 			std::ofstream out(good, std::ios::binary);
@@ -476,6 +479,5 @@ TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 			EXPECT_EQ(sizes[0], sizes[1]);
 			EXPECT_EQ(sizes[0], sizes[2]);
 		}
-		std::remove(good.c_str());
-	}
+		}
 }
