@@ -15,7 +15,8 @@
 //   and the read-name file is compressed on one more;
 // - decisions: the pair groups (main thread) and the fragment groups (a second thread) are
 //   decided at the same time, each from a merge of its container's runs that decoding workers
-//   (up to three per container) read ahead;
+//   (up to three per container) read ahead, several places of one run at once; the pair merge
+//   and grouping run on one more thread;
 // - optical names: the read-name file is inflated on "inputthreads" workers.
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
@@ -33,6 +34,7 @@
 #include <tarvic/alnio/BamMultiAlignmentDecoderFactory.hpp>
 #include <tarvic/alnio/BgzfDeflateOutputCallbackBamIndex.hpp>
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+#include <tarvic/alnio/DupGroupReader.hpp>
 #include <tarvic/alnio/DupMarkBase.hpp>
 #include <tarvic/alnio/DupSetCallbackVector.hpp>
 #include <tarvic/alnio/DuplicationMetrics.hpp>
@@ -882,9 +884,11 @@ namespace
 		snappycb.reset();
 		namecb->finish();
 		namecb.reset();
+		// the last runs of both containers are sorted and written at the same time
+		fragREC->startFlush();
+		pairREC->flush();
 		fragREC->flush();
 		fragREC->releaseArray();
-		pairREC->flush();
 		pairREC->releaseArray();
 
 		if (verbose)
@@ -939,20 +943,12 @@ namespace
 		rtc.start();
 		try
 		{
-			tarvic::alnio::SortedFragDecoder::unique_ptr_type dec = pairREC->getDecoder();
+			// the merge and the grouping run on a thread of their own; single pairs decide
+			// nothing and are left out
+			tarvic::alnio::DupGroupReader pairgroups(pairREC->getDecoder(), &tarvic::alnio::DupMarkBase::isDupPair, 2);
 			pairREC.reset();
 			std::vector<tarvic::alnio::ReadEnds> group;
-			tarvic::alnio::ReadEnds RE;
-			while (dec->getNext(RE))
-			{
-				if (!group.empty() && !tarvic::alnio::DupMarkBase::isDupPair(group.front(), RE))
-				{
-					tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
-					group.clear();
-				}
-				group.push_back(RE);
-			}
-			if (!group.empty())
+			while (pairgroups.getNextGroup(group))
 				tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
 		}
 		catch (...)

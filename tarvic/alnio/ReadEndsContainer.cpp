@@ -95,9 +95,9 @@ namespace tarvic
 
 		ReadEndsContainer::ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments)
 		: A(bufferWords(bufferBytes), false), B(A.size(), false), dataPos(0), indexPos(A.size()), tempFileName(rtempFileName),
-		  tempFileOut(), snappyOut(), runs(), runCounts(), copyAlignments(rcopyAlignments),
+		  tempFileOut(), snappyOut(), runs(), runCounts(), runRestarts(std::vector<std::vector<std::pair<uint64_t, uint64_t> > >()), copyAlignments(rcopyAlignments),
 		  minEntryLength(std::numeric_limits<uint64_t>::max()), decodingPrepared(false),
-		  worker(), workerRun(0, 0), workerCount(0), workerRunValid(false), workerError(), workerFailed(false)
+		  worker(), workerRun(0, 0), workerCount(0), workerRestarts(), workerRunValid(false), workerError(), workerFailed(false)
 		{
 			tarvic::sorting::SortIo::registerTempFile(tempFileName);
 		}
@@ -400,8 +400,15 @@ namespace tarvic
 			convertEntries(data, n);
 
 			std::pair<uint64_t, uint64_t> const start = snappyOut->getOffset();
+			workerRestarts.clear();
 			for (uint64_t i = runIndexPos; i < size; ++i)
 			{
+				if ((i - runIndexPos) % restartRecords == 0)
+				{
+					// a restart point: the records from here on start a block of their own
+					snappyOut->flush();
+					workerRestarts.push_back(std::make_pair(snappyOut->getOffset().first, std::min(restartRecords, size - i)));
+				}
 				if (i + 16 < size)
 					__builtin_prefetch(data + B[i + 16]);
 				uint8_t const * p = data + B[i];
@@ -430,6 +437,7 @@ namespace tarvic
 			{
 				runs.push_back(workerRun);
 				runCounts.push_back(workerCount);
+				runRestarts.points.push_back(workerRestarts);
 				workerRunValid = false;
 			}
 		}
@@ -481,6 +489,11 @@ namespace tarvic
 			minEntryLength = std::numeric_limits<uint64_t>::max();
 		}
 
+		void ReadEndsContainer::startFlush()
+		{
+			startRun();
+		}
+
 		void ReadEndsContainer::flush()
 		{
 			startRun();
@@ -521,7 +534,7 @@ namespace tarvic
 		SortedFragDecoder::unique_ptr_type ReadEndsContainer::getDecoder()
 		{
 			prepareDecoding();
-			return SortedFragDecoder::unique_ptr_type(new SortedFragDecoder(tempFileName, runs, runCounts));
+			return SortedFragDecoder::unique_ptr_type(new SortedFragDecoder(tempFileName, runs, runRestarts));
 		}
 	}
 }

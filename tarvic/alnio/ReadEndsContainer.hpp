@@ -22,7 +22,14 @@
  * the file (created empty when no run was written) and frees the buffers; getDecoder()
  * prepares and returns the merger. releaseArray() waits for the worker and frees both
  * buffers. getRuns()/getRunCounts() list the runs written and waited for, which after
- * flush() or prepareDecoding() are all of them.
+ * flush() or prepareDecoding() are all of them. startFlush() hands the filling buffer to the
+ * worker (after waiting for the run before) and returns at once, so that the final runs of
+ * two containers are sorted and written at the same time; flush(), releaseArray() or
+ * prepareDecoding() wait for it.
+ *
+ * Restart points: a run ends a snappy block every `restartRecords` records and notes the file
+ * offset and record count of each stretch (getRunRestarts(), one list per run, in the form
+ * SortedFragDecoder takes), so that its decoder can decode a run in several places at once.
  * The temporary file name is registered for removal before the file is created; the file is
  * not removed by this class. Stream errors throw TarvicExceptions; one met by the worker is
  * kept and thrown again by every later put, flush, prepareDecoding and getDecoder (the run is
@@ -60,6 +67,9 @@ namespace tarvic
 			typedef std::unique_ptr<this_type> unique_ptr_type;
 			typedef tarvic::lz::SnappyOutputStream<std::ostream> snappy_writer_type;
 
+			// records between two restart points of a run
+			static uint64_t constexpr restartRecords = 1024;
+
 			// the buffer being filled
 			tarvic::autoarray::AutoArray<uint32_t> A;
 			// the other buffer: free, or being sorted and written by the worker
@@ -73,6 +83,7 @@ namespace tarvic
 			std::unique_ptr<snappy_writer_type> snappyOut;
 			std::vector<std::pair<uint64_t, uint64_t> > runs;
 			std::vector<uint64_t> runCounts;
+			SortedFragDecoder::Restarts runRestarts;
 			bool copyAlignments;
 			uint64_t minEntryLength;
 			bool decodingPrepared;
@@ -82,6 +93,7 @@ namespace tarvic
 			std::thread worker;
 			std::pair<uint64_t, uint64_t> workerRun;
 			uint64_t workerCount;
+			std::vector<std::pair<uint64_t, uint64_t> > workerRestarts;
 			bool workerRunValid;
 			std::exception_ptr workerError;
 			// set (release) by the worker after it stored workerError, so that put() can look
@@ -136,6 +148,7 @@ namespace tarvic
 			uint8_t * getData() { return reinterpret_cast<uint8_t *>(A.begin()); }
 
 			void put(ReadEnds const & RE);
+			void startFlush();
 			void flush();
 			void releaseArray();
 			void prepareDecoding();
@@ -143,6 +156,7 @@ namespace tarvic
 
 			std::vector<std::pair<uint64_t, uint64_t> > const & getRuns() const { return runs; }
 			std::vector<uint64_t> const & getRunCounts() const { return runCounts; }
+			SortedFragDecoder::Restarts const & getRunRestarts() const { return runRestarts; }
 
 			private:
 			void openOutput();

@@ -92,33 +92,74 @@ namespace tarvic
 
 		struct SortedFragDecoder::Impl
 		{
+			// a stretch of a run that starts on a snappy block boundary and a record boundary
+			struct Chunk
+			{
+				uint64_t begin;
+				uint64_t end;
+				uint64_t count;
+			};
+
+			// a decoding job: `count` consecutive records of a run, from record `first` of chunk
+			// `chunk` on, ending in chunk `lastChunk`. A unit that starts a chunk opens a stream
+			// of its own; a unit that starts inside a chunk goes on with the stream of the unit
+			// before it, so it cannot be decoded before that one is.
+			struct Unit
+			{
+				enum State { Deferred, Queued, Running, Done };
+
+				uint64_t run = 0;
+				uint64_t chunk = 0;
+				uint64_t first = 0;
+				uint64_t count = 0;
+				uint64_t lastChunk = 0;
+				// whether the unit after it goes on in its last chunk
+				bool continued = false;
+				State state = Deferred;
+				std::unique_ptr<Batch> batch;
+				// touched only by the one who decodes the unit, or under the mutex
+				std::unique_ptr<tarvic::lz::SnappyInputStream> stream;
+			};
+
 			struct Run
 			{
-				std::unique_ptr<tarvic::lz::SnappyInputStream> stream;
-				// records not decoded yet; touched only by the one who holds the run's job
-				uint64_t left = 0;
+				std::vector<Chunk> chunks;
 
-				// under the mutex: batches decoded and waiting, batches free for reuse, a job
-				// queued or running, nothing more to decode (all decoded or an error met)
-				std::deque<std::unique_ptr<Batch> > ready;
+				// under the mutex: the next records to hand to a unit (chunk, records of it
+				// taken), the units handed out and not yet merged (in run order), the stream
+				// left by the last unit handed out when it ended inside a chunk and is decoded,
+				// batches free for reuse, and whether a unit met an error (nothing more is
+				// handed out then)
+				uint64_t nextChunk = 0;
+				uint64_t nextFirst = 0;
+				std::deque<std::unique_ptr<Unit> > units;
+				std::unique_ptr<tarvic::lz::SnappyInputStream> carry;
 				std::vector<std::unique_ptr<Batch> > spare;
-				bool busy = false;
-				bool done = false;
+				bool failed = false;
 
 				// merge side: the batch being merged and the position of the head in it
 				std::unique_ptr<Batch> cur;
 				uint64_t pos = 0;
+
+				bool allIssued() const { return failed || nextChunk == chunks.size(); }
 			};
 
 			uint64_t const batchRecords;
 			std::vector<Run> runs;
+			// units handed out and not merged yet, over all runs (under the mutex); beyond one
+			// per run they come from a common allowance, of which one run takes at most
+			// perRunUnits, so that the run the merge consumes can be decoded far ahead while
+			// the batches of all runs together stay within the budget
+			uint64_t outstanding = 0;
+			uint64_t maxUnits = 0;
+			uint64_t perRunUnits = 0;
 			// one stream per worker (or one for the caller, without workers)
 			std::vector<std::unique_ptr<tarvic::aio::InputStreamInstance> > streams;
 
 			std::mutex mutex;
 			std::condition_variable workCond;
 			std::condition_variable readyCond;
-			std::deque<uint64_t> jobs;
+			std::deque<Unit *> jobs;
 			bool stop = false;
 			std::vector<std::thread> threads;
 
@@ -130,20 +171,46 @@ namespace tarvic
 			Node winner = Node{&exhaustedKey, 0};
 			std::exception_ptr error;
 
-			Impl(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & rruns, std::vector<uint64_t> const & rcounts, unsigned int const rworkers)
+			static void throwBadRestarts(uint64_t const run)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "[E] SortedFragDecoder: restart points of run " << run << " do not lie inside the run in ascending order" << std::endl;
+				se.finish();
+				throw se;
+			}
+
+			Impl(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & rruns,
+				std::vector<std::vector<std::pair<uint64_t, uint64_t> > > const & restarts, bool const checkRestarts, unsigned int const rworkers)
 			: batchRecords(getBatchRecords(rruns.size())), runs(rruns.size())
 			{
-				// no more workers than runs: one job per run at a time
-				unsigned int const workers = static_cast<unsigned int>(std::min<uint64_t>(rworkers, runs.size()));
-				for (unsigned int i = 0; i < std::max(1u, workers); ++i)
-					streams.emplace_back(new tarvic::aio::InputStreamInstance(filename));
+				uint64_t numChunks = 0;
 				for (uint64_t i = 0; i < runs.size(); ++i)
 				{
-					runs[i].stream.reset(new tarvic::lz::SnappyInputStream(*streams[0], rruns[i].first, true, rruns[i].second));
-					runs[i].stream->setEofThrow(true);
-					runs[i].left = i < rcounts.size() ? rcounts[i] : 0;
-					runs[i].done = runs[i].left == 0;
+					std::vector<std::pair<uint64_t, uint64_t> > const & P = restarts[i];
+					for (uint64_t j = 0; j < P.size(); ++j)
+					{
+						uint64_t const begin = P[j].first;
+						uint64_t const end = j + 1 < P.size() ? P[j + 1].first : rruns[i].second;
+						if (checkRestarts && ((j == 0 ? begin != rruns[i].first : begin < rruns[i].first) || begin > end || end > rruns[i].second))
+							throwBadRestarts(i);
+						if (P[j].second)
+							runs[i].chunks.push_back(Chunk{begin, end, P[j].second});
+					}
+					numChunks += runs[i].chunks.size();
 				}
+
+				// the batches of all runs (one merged and aheadBatches waiting per run) fit in
+				// the budget, and so do those of the common allowance, the merged ones and one
+				// per run
+				uint64_t const k = runs.size();
+				uint64_t const budgetBatches = batchBudgetBytes / (batchRecords * (sizeof(ReadEnds) + sizeof(Key)));
+				maxUnits = std::max(k * (aheadBatches - 1), budgetBatches > 2 * k ? budgetBatches - 2 * k : 0);
+				perRunUnits = std::max<uint64_t>(aheadBatches, k == 1 ? maxUnits + 1 : maxUnits / 2);
+
+				// no more workers than chunks: each decodes a chunk at least
+				unsigned int const workers = static_cast<unsigned int>(std::min<uint64_t>(rworkers, numChunks));
+				for (unsigned int i = 0; i < std::max(1u, workers); ++i)
+					streams.emplace_back(new tarvic::aio::InputStreamInstance(filename));
 
 				try
 				{
@@ -192,19 +259,8 @@ namespace tarvic
 						T.join();
 			}
 
-			// queues the next batch of run i unless one is queued or running (mutex held)
-			void schedule(uint64_t const i)
-			{
-				Run & R = runs[i];
-				if (R.busy || R.done || R.ready.size() >= aheadBatches)
-					return;
-				R.busy = true;
-				jobs.push_back(i);
-				workCond.notify_one();
-			}
-
 			// a batch to decode into (mutex held)
-			std::unique_ptr<Batch> takeSpare(Run & R)
+			static std::unique_ptr<Batch> takeSpare(Run & R)
 			{
 				if (R.spare.empty())
 					return std::unique_ptr<Batch>(new Batch);
@@ -213,21 +269,91 @@ namespace tarvic
 				return B;
 			}
 
-			// decodes the next batch of run R from stream `in`; by the holder of the run's job
-			void decode(Run & R, Batch & B, std::istream & in)
+			// hands the next records of run i to a new unit at the end of its units (mutex
+			// held, run not all issued). A unit starting a chunk takes whole chunks while they
+			// fit in a batch; one starting inside a chunk (or a chunk larger than a batch) takes
+			// a batch of the chunk's records.
+			Unit & issue(uint64_t const i)
 			{
+				Run & R = runs[i];
+				std::unique_ptr<Unit> U(new Unit);
+				U->run = i;
+				U->chunk = R.nextChunk;
+				U->first = R.nextFirst;
+				uint64_t const n0 = R.chunks[R.nextChunk].count;
+				if (R.nextFirst == 0 && n0 <= batchRecords)
+				{
+					uint64_t n = 0;
+					do
+					{
+						n += R.chunks[R.nextChunk].count;
+						R.nextChunk += 1;
+					} while (R.nextChunk < R.chunks.size() && n + R.chunks[R.nextChunk].count <= batchRecords);
+					U->count = n;
+					U->lastChunk = R.nextChunk - 1;
+				}
+				else
+				{
+					U->count = std::min(batchRecords, n0 - R.nextFirst);
+					U->lastChunk = R.nextChunk;
+					R.nextFirst += U->count;
+					if (R.nextFirst == n0)
+					{
+						R.nextChunk += 1;
+						R.nextFirst = 0;
+					}
+				}
+				U->continued = R.nextFirst != 0;
+				U->batch = takeSpare(R);
+				if (U->first == 0)
+					U->state = Unit::Queued;
+				else if (R.carry)
+				{
+					U->stream = std::move(R.carry);
+					U->state = Unit::Queued;
+				}
+				R.units.push_back(std::move(U));
+				outstanding += 1;
+				return *R.units.back();
+			}
+
+			// hands out units of run i: one when it has none, more while the allowance lasts
+			// (mutex held); called by the merge, so that the allowance goes to the runs merged
+			void schedule(uint64_t const i)
+			{
+				Run & R = runs[i];
+				while (!R.allIssued() && (R.units.empty() || (R.units.size() < perRunUnits && outstanding < maxUnits + runs.size())))
+				{
+					Unit & U = issue(i);
+					if (U.state == Unit::Queued)
+					{
+						jobs.push_back(&U);
+						workCond.notify_one();
+					}
+				}
+			}
+
+			// decodes unit U from stream `in`; by the one who holds the unit
+			void decode(Unit & U, std::istream & in)
+			{
+				Run & R = runs[U.run];
+				Batch & B = *U.batch;
 				B.n = 0;
 				B.error = nullptr;
 				try
 				{
-					uint64_t const m = std::min(batchRecords, R.left);
-					if (B.elements.size() < m)
-						B.elements.resize(m);
-					R.stream->setStream(in);
-					for (uint64_t j = 0; j < m; ++j)
+					if (!U.stream)
+					{
+						U.stream.reset(new tarvic::lz::SnappyInputStream(in, R.chunks[U.chunk].begin, true, R.chunks[U.lastChunk].end));
+						U.stream->setEofThrow(true);
+					}
+					if (B.elements.size() < U.count)
+						B.elements.resize(U.count);
+					U.stream->setStream(in);
+					for (uint64_t j = 0; j < U.count; ++j)
 					{
 						Element & E = B.elements[j];
-						E.record.get(*R.stream);
+						E.record.get(*U.stream);
 						E.key = makeKey(E.record);
 						B.n += 1;
 					}
@@ -236,7 +362,41 @@ namespace tarvic
 				{
 					B.error = std::current_exception();
 				}
-				R.left -= B.n;
+				if (B.error || !U.continued)
+					U.stream.reset();
+			}
+
+			// a decoded unit (mutex held): its stream goes to the unit after it, which may be
+			// queued now, or waits in the run for that unit
+			void finish(Unit & U)
+			{
+				Run & R = runs[U.run];
+				U.state = Unit::Done;
+				if (U.batch->error)
+				{
+					R.failed = true;
+					return;
+				}
+				if (!U.continued)
+					return;
+				for (uint64_t k = 0; k < R.units.size(); ++k)
+					if (R.units[k].get() == &U)
+					{
+						if (k + 1 < R.units.size())
+						{
+							Unit & N = *R.units[k + 1];
+							N.stream = std::move(U.stream);
+							N.state = Unit::Queued;
+							if (!threads.empty())
+							{
+								jobs.push_back(&N);
+								workCond.notify_one();
+							}
+						}
+						else
+							R.carry = std::move(U.stream);
+						return;
+					}
 			}
 
 			void work(std::istream & in)
@@ -247,18 +407,13 @@ namespace tarvic
 					workCond.wait(lock, [this]() { return stop || !jobs.empty(); });
 					if (stop)
 						return;
-					uint64_t const i = jobs.front();
+					Unit & U = *jobs.front();
 					jobs.pop_front();
-					Run & R = runs[i];
-					std::unique_ptr<Batch> B = takeSpare(R);
+					U.state = Unit::Running;
 					lock.unlock();
-					decode(R, *B, in);
+					decode(U, in);
 					lock.lock();
-					if (B->error || R.left == 0)
-						R.done = true;
-					R.ready.push_back(std::move(B));
-					R.busy = false;
-					schedule(i);
+					finish(U);
 					readyCond.notify_one();
 				}
 			}
@@ -270,33 +425,40 @@ namespace tarvic
 				std::unique_lock<std::mutex> lock(mutex);
 				if (R.cur)
 					R.spare.push_back(std::move(R.cur));
-				while (R.ready.empty())
+				while (R.units.empty() || R.units.front()->state != Unit::Done)
 				{
-					if (R.done && !R.busy)
+					if (R.units.empty() && R.allIssued())
 						return false;
+					if (!threads.empty() && R.units.empty())
+						schedule(i);
 					if (threads.empty())
 					{
-						// no workers: decode here
-						std::unique_ptr<Batch> B = takeSpare(R);
+						// no workers: decode here, one unit at a time (so the one before is
+						// always decoded and its stream ready)
+						Unit & U = issue(i);
 						lock.unlock();
-						decode(R, *B, *streams[0]);
+						decode(U, *streams[0]);
 						lock.lock();
-						if (B->error || R.left == 0)
-							R.done = true;
-						R.ready.push_back(std::move(B));
+						finish(U);
 						break;
 					}
-					// the merge waits for this run: its batch goes first
-					if (!R.busy && !R.done)
+					// the merge waits for this run: its unit goes first
+					Unit * const F = R.units.front().get();
+					if (F->state == Unit::Queued)
 					{
-						R.busy = true;
-						jobs.push_front(i);
-						workCond.notify_one();
+						auto const it = std::find(jobs.begin(), jobs.end(), F);
+						if (it != jobs.begin() && it != jobs.end())
+						{
+							jobs.erase(it);
+							jobs.push_front(F);
+						}
 					}
 					readyCond.wait(lock);
 				}
-				R.cur = std::move(R.ready.front());
-				R.ready.pop_front();
+				std::unique_ptr<Unit> U = std::move(R.units.front());
+				R.units.pop_front();
+				outstanding -= 1;
+				R.cur = std::move(U->batch);
 				R.pos = 0;
 				if (!threads.empty())
 					schedule(i);
@@ -405,9 +567,35 @@ namespace tarvic
 			}
 		};
 
-		SortedFragDecoder::SortedFragDecoder(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & runs, std::vector<uint64_t> const & rcounts, unsigned int const workers)
-		: impl(new Impl(filename, runs, rcounts, workers))
+		namespace
 		{
+			// every run as one stretch from its start
+			std::vector<std::vector<std::pair<uint64_t, uint64_t> > > wholeRuns(std::vector<std::pair<uint64_t, uint64_t> > const & runs, std::vector<uint64_t> const & rcounts)
+			{
+				std::vector<std::vector<std::pair<uint64_t, uint64_t> > > R(runs.size());
+				for (uint64_t i = 0; i < runs.size(); ++i)
+					R[i].push_back(std::make_pair(runs[i].first, i < rcounts.size() ? rcounts[i] : 0));
+				return R;
+			}
+		}
+
+		SortedFragDecoder::SortedFragDecoder(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & runs, std::vector<uint64_t> const & rcounts, unsigned int const workers)
+		: impl(new Impl(filename, runs, wholeRuns(runs, rcounts), false, workers))
+		{
+		}
+
+		SortedFragDecoder::SortedFragDecoder(std::string const & filename, std::vector<std::pair<uint64_t, uint64_t> > const & runs,
+			Restarts const & restarts, unsigned int const workers)
+		: impl(nullptr)
+		{
+			if (restarts.points.size() != runs.size())
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "[E] SortedFragDecoder: " << restarts.points.size() << " lists of restart points for " << runs.size() << " runs" << std::endl;
+				se.finish();
+				throw se;
+			}
+			impl.reset(new Impl(filename, runs, restarts.points, true, workers));
 		}
 
 		SortedFragDecoder::~SortedFragDecoder()

@@ -182,6 +182,44 @@ TEST(ReadEndsContainer, EmptyContainerAndRepeatedFlush)
 		RC.releaseArray();
 		expectSameRecords(drain(RC), sortedByRecordOrder(in));
 	}
+	// the last runs of two containers written at the same time: startFlush returns at once,
+	// flush (or the decoder) waits for the run; restart points cover every run
+	{
+		TempName T1("readends_startflush1");
+		TempName T2("readends_startflush2");
+		ReadEndsContainer A(1 << 18, T1.name, false);
+		ReadEndsContainer B(1 << 18, T2.name, false);
+		std::vector<ReadEnds> const in = randomReadEnds(12000, true, 9);
+		for (auto const & R : in)
+		{
+			A.put(R);
+			B.put(R);
+		}
+		A.startFlush();
+		B.startFlush();
+		B.flush();
+		A.flush();
+		A.startFlush();
+		ASSERT_EQ(A.getRuns().size(), B.getRuns().size());
+		ASSERT_GE(A.getRuns().size(), 2u);
+		for (ReadEndsContainer const * C : { &A, &B })
+		{
+			ASSERT_EQ(C->getRunRestarts().points.size(), C->getRuns().size());
+			for (uint64_t i = 0; i < C->getRuns().size(); ++i)
+			{
+				auto const & P = C->getRunRestarts().points[i];
+				ASSERT_FALSE(P.empty());
+				EXPECT_EQ(P.front().first, C->getRuns()[i].first);
+				uint64_t sum = 0;
+				for (auto const & Q : P)
+					sum += Q.second;
+				EXPECT_EQ(sum, C->getRunCounts()[i]);
+			}
+		}
+		std::vector<ReadEnds> const expected = sortedByRecordOrder(in);
+		expectSameRecords(drain(A), expected);
+		expectSameRecords(drain(B), expected);
+	}
 }
 
 TEST(ReadEndsContainer, SizesAreChecked)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,9 +73,10 @@ namespace
 		TempName T;
 		std::vector<std::pair<uint64_t, uint64_t> > runs;
 		std::vector<uint64_t> counts;
+		SortedFragDecoder::Restarts restarts;
 
 		RunFile(std::vector<ReadEnds> const & in, uint64_t const bufferBytes)
-		: T("sortedfrag")
+		: T("sortedfrag"), restarts(std::vector<std::vector<std::pair<uint64_t, uint64_t> > >())
 		{
 			ReadEndsContainer RC(bufferBytes, T.name, false);
 			for (auto const & R : in)
@@ -82,6 +84,7 @@ namespace
 			RC.prepareDecoding();
 			runs = RC.getRuns();
 			counts = RC.getRunCounts();
+			restarts = RC.getRunRestarts();
 		}
 	};
 
@@ -164,6 +167,10 @@ TEST(SortedFragDecoder, MergeOrderForRunsAndWorkers)
 		{ 20000, false, 8192 },
 		{ 20000, true, 3000 },
 		{ 60000, false, 200000 },
+		// one run of many restart points (batches of several stretches)
+		{ 30000, true, 8 << 20 },
+		// many runs of several restart points each (batches inside a stretch)
+		{ 150000, false, 300000 },
 	};
 	for (auto const & C : cases)
 	{
@@ -171,15 +178,18 @@ TEST(SortedFragDecoder, MergeOrderForRunsAndWorkers)
 		std::vector<ReadEnds> const expected = expectedMerge(F);
 		ASSERT_EQ(expected.size(), C.n);
 		for (unsigned int workers : { 0u, 1u, 4u })
-		{
-			SCOPED_TRACE(testing::Message() << "n=" << C.n << " runs=" << F.runs.size() << " workers=" << workers);
-			SortedFragDecoder D(F.T.name, F.runs, F.counts, workers);
-			std::vector<ReadEnds> const got = drain(D);
-			ASSERT_EQ(got.size(), expected.size());
-			expectPrefix(got, expected);
-			ReadEnds R;
-			EXPECT_FALSE(D.getNext(R));
-		}
+			for (bool withRestarts : { false, true })
+			{
+				SCOPED_TRACE(testing::Message() << "n=" << C.n << " runs=" << F.runs.size() << " workers=" << workers << " restarts=" << withRestarts);
+				std::unique_ptr<SortedFragDecoder> D(withRestarts
+					? new SortedFragDecoder(F.T.name, F.runs, F.restarts, workers)
+					: new SortedFragDecoder(F.T.name, F.runs, F.counts, workers));
+				std::vector<ReadEnds> const got = drain(*D);
+				ASSERT_EQ(got.size(), expected.size());
+				expectPrefix(got, expected);
+				ReadEnds R;
+				EXPECT_FALSE(D->getNext(R));
+			}
 	}
 }
 
@@ -233,7 +243,9 @@ TEST(SortedFragDecoder, DamagedRunsThrowAfterTheRecordsBefore)
 	RunFile const F(makeRecords(30000, false, 12), 400 * 1024);
 	ASSERT_GT(F.runs.size(), 3u);
 	std::vector<ReadEnds> const expected = expectedMerge(F);
-	std::string const good = F.T.name + ".good";
+	// a copy of the sound file, removed also when an assertion ends the test early
+	TempName const goodCopy("sortedfrag_good");
+	std::string const & good = goodCopy.name;
 	{
 		std::ifstream in(F.T.name, std::ios::binary);
 		std::ofstream out(good, std::ios::binary);
@@ -309,7 +321,6 @@ TEST(SortedFragDecoder, DamagedRunsThrowAfterTheRecordsBefore)
 	EXPECT_EQ(msgs[0], msgs[2]);
 	EXPECT_EQ(sizes[0], sizes[1]);
 	EXPECT_EQ(sizes[0], sizes[2]);
-	std::remove(good.c_str());
 }
 
 // Dropping a decoder in the middle of the merge, or before it starts, while the workers are
@@ -325,4 +336,148 @@ TEST(SortedFragDecoder, AbandonedMergeStopsTheWorkers)
 		for (uint64_t i = 0; i < take; ++i)
 			ASSERT_TRUE(D.getNext(R));
 	}
+	// one long run decoded ahead in many places at once
+	RunFile const G(makeRecords(40000, false, 18), 8 << 20);
+	for (uint64_t take : { 0, 1, 5000 })
+	{
+		SortedFragDecoder D(G.T.name, G.runs, G.restarts, 4);
+		ReadEnds R;
+		for (uint64_t i = 0; i < take; ++i)
+			ASSERT_TRUE(D.getNext(R));
+	}
+}
+
+// Restart points as the container writes them: every stretch holds the records it claims and
+// can be read alone; the merge with them gives the same records, decoded side by side.
+TEST(SortedFragDecoder, RestartPointsSplitRunsIntoStretches)
+{
+	RunFile const F(makeRecords(9000, true, 21), 300000);
+	ASSERT_GE(F.runs.size(), 2u);
+	ASSERT_EQ(F.restarts.points.size(), F.runs.size());
+	for (uint64_t i = 0; i < F.runs.size(); ++i)
+	{
+		auto const & P = F.restarts.points[i];
+		ASSERT_FALSE(P.empty());
+		EXPECT_EQ(P.front().first, F.runs[i].first);
+		uint64_t sum = 0;
+		std::vector<ReadEnds> whole;
+		{
+			SortedFragDecoder D(F.T.name, { F.runs[i] }, { F.counts[i] }, 0);
+			whole = drain(D);
+		}
+		for (uint64_t j = 0; j < P.size(); ++j)
+		{
+			uint64_t const end = j + 1 < P.size() ? P[j + 1].first : F.runs[i].second;
+			ASSERT_LT(P[j].first, end);
+			if (j + 1 < P.size())
+			{
+				EXPECT_EQ(P[j].second, ReadEndsContainer::restartRecords);
+			}
+			SortedFragDecoder D(F.T.name, { std::make_pair(P[j].first, end) }, { P[j].second }, 0);
+			std::vector<ReadEnds> const part = drain(D);
+			ASSERT_EQ(part.size(), P[j].second);
+			for (uint64_t k = 0; k < part.size(); ++k)
+				ASSERT_TRUE(sameRecord(part[k], whole[sum + k])) << i << " " << j << " " << k;
+			sum += P[j].second;
+		}
+		EXPECT_EQ(sum, F.counts[i]);
+	}
+
+	// restart points that do not fit their runs are refused
+	typedef std::vector<std::vector<std::pair<uint64_t, uint64_t> > > points_type;
+	points_type bad = F.restarts.points;
+	bad[1][0].first += 1;
+	EXPECT_THROW(SortedFragDecoder(F.T.name, F.runs, SortedFragDecoder::Restarts(bad), 2), tarvic::exception::TarvicException);
+	bad = F.restarts.points;
+	bad[0].back().first = F.runs[0].second + 1;
+	EXPECT_THROW(SortedFragDecoder(F.T.name, F.runs, SortedFragDecoder::Restarts(bad), 0), tarvic::exception::TarvicException);
+	bad = F.restarts.points;
+	bad.pop_back();
+	EXPECT_THROW(SortedFragDecoder(F.T.name, F.runs, SortedFragDecoder::Restarts(bad), 2), tarvic::exception::TarvicException);
+}
+
+// Damage under restart points, few runs (batches of whole stretches) and many (batches inside
+// stretches): the records before the damage come out in order, then the same error for any
+// number of workers; a stretch claiming more records than it holds is a run cut short.
+TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
+{
+	for (uint64_t const bufferBytes : { uint64_t(4) << 20, uint64_t(200000) })
+	{
+		RunFile const F(makeRecords(60000, false, 31), bufferBytes);
+		std::vector<ReadEnds> const expected = expectedMerge(F);
+		// a copy of the sound file, removed also when an assertion ends the test early
+		TempName const goodCopy("sortedfrag_good");
+		std::string const & good = goodCopy.name;
+		{
+			std::ifstream in(F.T.name, std::ios::binary);
+			std::ofstream out(good, std::ios::binary);
+			out << in.rdbuf();
+		}
+		auto const & P0 = F.restarts.points[0];
+		ASSERT_GE(P0.size(), 3u);
+		// one run whose batches are whole stretches, or so many runs that batches are parts
+		if (bufferBytes > 1000000)
+		{
+			ASSERT_EQ(F.runs.size(), 1u);
+		}
+		else
+		{
+			ASSERT_LT(SortedFragDecoder::getBatchRecords(F.runs.size()), ReadEndsContainer::restartRecords);
+		}
+		uint64_t const size = fileSize(F.T.name);
+
+		struct Damage { char const * what; uint64_t cutTo; int64_t overwriteAt; bool extra; };
+		Damage const cases[] = {
+			{ "cut near the end", size - 10, -1, false },
+			{ "cut inside the first run", (P0[1].first + P0[2].first) / 2, -1, false },
+			{ "damaged block of a later stretch", size, static_cast<int64_t>(P0[2].first), false },
+			{ "stretch claims a record more", size, -1, true },
+		};
+		for (auto const & C : cases)
+		{
+			std::vector<std::string> msgs;
+			std::vector<uint64_t> sizes;
+			for (unsigned int workers : { 0u, 1u, 4u })
+			{
+				SCOPED_TRACE(testing::Message() << C.what << " runs=" << F.runs.size() << " workers=" << workers);
+				{
+					std::ifstream in(good, std::ios::binary);
+					std::ofstream out(F.T.name, std::ios::binary | std::ios::trunc);
+					out << in.rdbuf();
+				}
+				if (C.cutTo < size)
+				{
+					ASSERT_EQ(::truncate(F.T.name.c_str(), static_cast<off_t>(C.cutTo)), 0);
+				}
+				if (C.overwriteAt >= 0)
+				{
+					std::fstream io(F.T.name, std::ios::binary | std::ios::in | std::ios::out);
+					io.seekp(C.overwriteAt);
+					char const junk[16] = { '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x01', 0, 0, 0, 0, 0, 0, 0 };
+					io.write(junk, sizeof(junk));
+				}
+				std::vector<std::vector<std::pair<uint64_t, uint64_t> > > points = F.restarts.points;
+				if (C.extra)
+					points[0][1].second += 1;
+
+				std::vector<ReadEnds> got;
+				SortedFragDecoder D(F.T.name, F.runs, SortedFragDecoder::Restarts(points), workers);
+				std::string const msg = orvanetest::thrownMessage([&]() {
+					while (D.getNext(got))
+						;
+				}, "no error");
+				EXPECT_NE(msg, "no error");
+				ReadEnds R;
+				EXPECT_EQ(orvanetest::thrownMessage([&]() { D.getNext(R); }, "no error"), msg);
+				EXPECT_LT(got.size(), expected.size());
+				expectPrefix(got, expected);
+				msgs.push_back(msg);
+				sizes.push_back(got.size());
+			}
+			EXPECT_EQ(msgs[0], msgs[1]);
+			EXPECT_EQ(msgs[0], msgs[2]);
+			EXPECT_EQ(sizes[0], sizes[1]);
+			EXPECT_EQ(sizes[0], sizes[2]);
+		}
+		}
 }

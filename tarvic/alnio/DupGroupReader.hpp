@@ -1,0 +1,89 @@
+/*
+ * DupGroupReader: reads the records of a SortedFragDecoder on a thread of its own and hands
+ * out the groups of consecutive records that share their duplicate key, so that the merge
+ * runs beside the duplicate decisions of the caller.
+ *
+ * DupGroupReader(decoder, same, minGroup): takes the decoder over; a group is a maximal run of
+ * records for which same(first record of the group, record) holds (DupMarkBase::isDupPair or
+ * isDupFrag); groups of fewer than minGroup records are passed over (the decisions do nothing
+ * for them). The groups are handed over in blocks of about blockRecords records, at most
+ * aheadBlocks blocks waiting, so memory stays bounded. When no thread can be started the
+ * caller reads the decoder itself.
+ *
+ * getNextGroup(group): replaces group by the next group in merge order and returns true, or
+ * returns false after the last one. An error of the decoder (a damaged or cut run file) is
+ * thrown by getNextGroup once the groups complete before it are handed out (the group the
+ * error cut is dropped), and again by every later call. Called from one thread. The destructor
+ * stops the reader (also in the middle), never throws, and drops the decoder.
+ */
+#ifndef TARVIC_ALNIO_DUPGROUPREADER_HPP
+#define TARVIC_ALNIO_DUPGROUPREADER_HPP
+
+#include <tarvic/alnio/ReadEnds.hpp>
+#include <tarvic/alnio/SortedFragDecoder.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvic
+{
+	namespace alnio
+	{
+		struct DupGroupReader
+		{
+			typedef bool (*same_function_type)(ReadEndsBase const &, ReadEndsBase const &);
+
+			static uint64_t constexpr blockRecords = 4096;
+			static unsigned int constexpr aheadBlocks = 4;
+
+			DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup);
+			~DupGroupReader();
+			DupGroupReader(DupGroupReader const &) = delete;
+			DupGroupReader & operator=(DupGroupReader const &) = delete;
+
+			bool getNextGroup(std::vector<ReadEnds> & group);
+
+			private:
+			// groups one after the other: records, and the end of every group in them; the
+			// last block carries the end or the error
+			struct Block
+			{
+				std::vector<ReadEnds> records;
+				std::vector<uint64_t> ends;
+				bool last = false;
+				std::exception_ptr error;
+			};
+
+			SortedFragDecoder::unique_ptr_type decoder;
+			same_function_type const same;
+			uint64_t const minGroup;
+
+			// reader side: the group being collected
+			std::vector<ReadEnds> pending;
+
+			std::mutex mutex;
+			std::condition_variable readyCond;
+			std::condition_variable spaceCond;
+			std::deque<std::unique_ptr<Block> > ready;
+			std::vector<std::unique_ptr<Block> > spare;
+			bool stop = false;
+			std::thread thread;
+
+			// caller side: the block being handed out and the next group in it
+			std::unique_ptr<Block> cur;
+			uint64_t group = 0;
+			std::exception_ptr error;
+
+			// fills B with the next groups (on the reader thread, or on the caller's)
+			void fill(Block & B);
+			void work();
+		};
+	}
+}
+#endif
