@@ -950,14 +950,42 @@ namespace
 			std::vector<tarvic::alnio::ReadEnds> group;
 			while (pairgroups.getNextGroup(group))
 				tarvic::alnio::DupMarkBase::markDuplicatePairsVector(group, DSCV, &optmark, &optmarkdist, optminpixeldif);
+			if (verbose)
+				std::cerr << "done, rate " << (paircnt / rtc.getElapsedSeconds()) << std::endl;
+
+			// optical names: the name of the reference read of every optical duplicate, by
+			// rank; only the pair pass finds optical duplicates, so this runs while the
+			// fragment pass may still run
+			{
+				// the name file is inflated on the input threads, while the names found are sorted
+				// by duplicate rank here (in memory unless they outgrow the sort block)
+				tarvic::alnio::NameArray names(tmpbamnames, arginfo.getValue<uint64_t>("inputthreads", tarvic::alnio::BamAlignmentDecoderInfo::getDefaultThreads()));
+				tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName> sorter(tmpoptnametmp, getReduceSortBlockBytes());
+				{
+					tarvic::alnio::OptMark::merger_ptr_type merger = optmark.getMerger();
+					tarvic::alnio::OptEntry E;
+					tarvic::alnio::OptName N(0, std::string(), -1);
+					while (merger->getNext(E))
+					{
+						N.rank = E.duprank;
+						N.text = names[E.refrank];
+						sorter.put(N);
+					}
+				}
+				std::unique_ptr<tarvic::aio::OutputStreamInstance> optout(new tarvic::aio::OutputStreamInstance(tmpoptname));
+				sorter.writeSorted(*optout);
+				optout->flush();
+				if (!*optout)
+					fail("[E] failed to write " + tmpoptname);
+				optout.reset();
+				tarvic::sorting::SortIo::removeFile(tmpoptnametmp);
+			}
 		}
 		catch (...)
 		{
 			fragthread.join();
 			throw;
 		}
-		if (verbose)
-			std::cerr << "done, rate " << (paircnt / rtc.getElapsedSeconds()) << std::endl;
 
 		// fragment pass
 		fragthread.join();
@@ -969,32 +997,6 @@ namespace
 			std::cerr << "[V] Checking single fragments...done, rate " << (fragcnt / fragseconds) << std::endl;
 			std::cerr << "[V] number of alignments marked as duplicates: " << DSCV.getNumDups() << " time "
 				<< fragrtc.getElapsedSeconds() << " (" << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << ")" << std::endl;
-		}
-
-		// optical names: the name of the reference read of every optical duplicate, by rank
-		{
-			// the name file is inflated on the input threads, while the names found are sorted
-			// by duplicate rank here (in memory unless they outgrow the sort block)
-			tarvic::alnio::NameArray names(tmpbamnames, arginfo.getValue<uint64_t>("inputthreads", tarvic::alnio::BamAlignmentDecoderInfo::getDefaultThreads()));
-			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName> sorter(tmpoptnametmp, getReduceSortBlockBytes());
-			{
-				tarvic::alnio::OptMark::merger_ptr_type merger = optmark.getMerger();
-				tarvic::alnio::OptEntry E;
-				tarvic::alnio::OptName N(0, std::string(), -1);
-				while (merger->getNext(E))
-				{
-					N.rank = E.duprank;
-					N.text = names[E.refrank];
-					sorter.put(N);
-				}
-			}
-			std::unique_ptr<tarvic::aio::OutputStreamInstance> optout(new tarvic::aio::OutputStreamInstance(tmpoptname));
-			sorter.writeSorted(*optout);
-			optout->flush();
-			if (!*optout)
-				fail("[E] failed to write " + tmpoptname);
-			optout.reset();
-			tarvic::sorting::SortIo::removeFile(tmpoptnametmp);
 		}
 
 		// metrics and distance lines
