@@ -797,7 +797,9 @@ namespace
 			bool holdInput = false;
 			for (;;)
 			{
-				while (!inputDone && !holdInput && !freeJobs.empty())
+				// more batches only while they are at hand or no job is out: a finished job
+				// releases its batch, which the collating threads may be waiting for
+				while (!inputDone && !holdInput && !freeJobs.empty() && (freeJobs.size() == jobs.size() || pairs.ready()))
 				{
 					try
 					{

@@ -68,6 +68,8 @@ namespace tarvic
 			BackgroundPairReader & operator=(BackgroundPairReader const &) = delete;
 
 			Batch * next();
+			// true when next() would not wait
+			bool ready() { return handoff->hasFull(); }
 			void release(Batch * batch);
 			void finish();
 

@@ -6,7 +6,7 @@
  * it over (putFull); finish(error) ends its production (error may be null). A consumer takes
  * full batches in the order they were handed over (takeFull: nullptr after the last one when
  * production ended without error; the exception is thrown instead when a producer failed) and
- * gives each back (putFree). stop() makes every waiting and later takeFree return nullptr, so
+ * gives each back (putFree); hasFull(consumer) tells whether takeFull would return at once. stop() makes every waiting and later takeFree return nullptr, so
  * that a producer blocked for want of free batches ends, and every waiting and later takeFull
  * of an empty queue end as if production had ended.
  *
@@ -132,6 +132,13 @@ namespace tarvic
 				if (error)
 					std::rethrow_exception(error);
 				return nullptr;
+			}
+
+			// true when takeFull(consumer) would not wait
+			bool hasFull(unsigned int const consumer = 0)
+			{
+				std::lock_guard<std::mutex> G(lock);
+				return done || stopping || !fullBatches[consumer].empty();
 			}
 
 			void stop()
