@@ -4,6 +4,10 @@
 #include <tarvic/util/PutObject.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -389,6 +393,136 @@ namespace tarvic
 			}
 		}
 
+		namespace
+		{
+			// threads that compress the stretches of one run
+			unsigned int getPackThreads() { return 3; }
+
+			// Compresses the stretches of a sorted run (restartRecords records each, from
+			// index slot runIndexPos on) into snappy blocks on threads of its own, at most
+			// `ahead` stretches before the one the writer waits for; get(k) waits for stretch k
+			// (and throws what packing it threw), written(k) frees it. Without threads (none
+			// could be started) get() packs the stretch itself. The destructor stops and joins the
+			// threads.
+			struct RunPacker
+			{
+				static uint64_t constexpr ahead = 48;
+
+				uint8_t const * const data;
+				uint32_t const * const index;
+				uint64_t const first;
+				uint64_t const end;
+				uint64_t const restartRecords;
+				uint64_t const bufsize;
+				uint64_t const stretches;
+				std::vector<std::string> packed;
+				// per stretch: 0 not packed, 1 packed, 2 failed
+				std::unique_ptr<std::atomic<uint8_t>[]> state;
+				std::vector<std::exception_ptr> errors;
+				std::atomic<uint64_t> next;
+				std::atomic<uint64_t> done;
+				std::atomic<bool> stopping;
+				std::vector<std::thread> threads;
+				std::string raw;
+				std::string comp;
+
+				RunPacker(uint8_t const * rdata, uint32_t const * rindex, uint64_t const rfirst, uint64_t const rend, uint64_t const rrestartRecords, uint64_t const rbufsize)
+				: data(rdata), index(rindex), first(rfirst), end(rend), restartRecords(rrestartRecords), bufsize(rbufsize),
+				  stretches((rend - rfirst + rrestartRecords - 1) / rrestartRecords), packed(stretches),
+				  state(new std::atomic<uint8_t>[stretches ? stretches : 1]), errors(stretches), next(0), done(0), stopping(false)
+				{
+					for (uint64_t k = 0; k < stretches; ++k)
+						state[k].store(0, std::memory_order_relaxed);
+				}
+
+				~RunPacker()
+				{
+					stopping.store(true);
+					done.fetch_add(ahead);
+					done.notify_all();
+					for (auto & T : threads)
+						T.join();
+				}
+
+				void start(unsigned int const numThreads)
+				{
+					try
+					{
+						for (unsigned int t = 0; t < numThreads && t < stretches; ++t)
+							threads.emplace_back([this] { work(); });
+					}
+					catch (std::system_error const &)
+					{
+						// fewer threads (or none: get() packs then)
+					}
+				}
+
+				void pack(uint64_t const k, std::string & out, std::string & rawbuf, std::string & compbuf) const
+				{
+					uint64_t const from = first + k * restartRecords;
+					uint64_t const to = std::min(end, from + restartRecords);
+					rawbuf.clear();
+					for (uint64_t i = from; i < to; ++i)
+					{
+						if (i + 16 < to)
+							__builtin_prefetch(data + index[i + 16]);
+						uint8_t const * p = data + index[i];
+						uint64_t const l = CompactReadEndsBase::decodeLength(p);
+						rawbuf.append(reinterpret_cast<char const *>(p), l);
+					}
+					out.clear();
+					tarvic::lz::SnappyOutputStream<std::ostream>::pack(rawbuf.data(), rawbuf.size(), bufsize, out, compbuf);
+				}
+
+				void work()
+				{
+					std::string rawbuf, compbuf;
+					for (;;)
+					{
+						uint64_t const k = next.fetch_add(1);
+						if (k >= stretches)
+							return;
+						// the stretch the writer waits for is never held up by this
+						for (uint64_t d = done.load(); k >= d + ahead && !stopping.load(); d = done.load())
+							done.wait(d);
+						if (stopping.load())
+							return;
+						try
+						{
+							pack(k, packed[k], rawbuf, compbuf);
+							state[k].store(1);
+						}
+						catch (...)
+						{
+							errors[k] = std::current_exception();
+							state[k].store(2);
+						}
+						state[k].notify_all();
+					}
+				}
+
+				std::string const & get(uint64_t const k)
+				{
+					if (threads.empty())
+					{
+						pack(k, packed[k], raw, comp);
+						return packed[k];
+					}
+					state[k].wait(0);
+					if (state[k].load() == 2)
+						std::rethrow_exception(errors[k]);
+					return packed[k];
+				}
+
+				void written(uint64_t const k)
+				{
+					std::string().swap(packed[k]);
+					done.fetch_add(1);
+					done.notify_all();
+				}
+			};
+		}
+
 		void ReadEndsContainer::writeRun(uint64_t const runIndexPos, uint64_t const runMinEntryLength)
 		{
 			uint64_t const size = B.size();
@@ -401,19 +535,18 @@ namespace tarvic
 
 			std::pair<uint64_t, uint64_t> const start = snappyOut->getOffset();
 			workerRestarts.clear();
-			for (uint64_t i = runIndexPos; i < size; ++i)
+			// each stretch of restartRecords records from a restart point on starts a block of its
+			// own, so the stretches are compressed on packing threads and written here in order
+			RunPacker packer(data, B.begin(), runIndexPos, size, restartRecords, snappyOut->getBufferSize());
+			packer.start(getPackThreads());
+			for (uint64_t k = 0; k < packer.stretches; ++k)
 			{
-				if ((i - runIndexPos) % restartRecords == 0)
-				{
-					// a restart point: the records from here on start a block of their own
-					snappyOut->flush();
-					workerRestarts.push_back(std::make_pair(snappyOut->getOffset().first, std::min(restartRecords, size - i)));
-				}
-				if (i + 16 < size)
-					__builtin_prefetch(data + B[i + 16]);
-				uint8_t const * p = data + B[i];
-				uint64_t const l = CompactReadEndsBase::decodeLength(p);
-				snappyOut->write(reinterpret_cast<char const *>(p), l);
+				std::string const & packed = packer.get(k);
+				snappyOut->flush();
+				uint64_t const i = runIndexPos + k * restartRecords;
+				workerRestarts.push_back(std::make_pair(snappyOut->getOffset().first, std::min(restartRecords, size - i)));
+				snappyOut->writePacked(packed.data(), packed.size());
+				packer.written(k);
 			}
 			snappyOut->flush();
 			std::pair<uint64_t, uint64_t> const end = snappyOut->getOffset();

@@ -8,7 +8,9 @@
  * pending bytes as a block (the stream itself is not flushed) and throws the TarvicException
  * "Failed to flush SnappyOutputStream." when the stream has failed. getOffset() is (bytes written
  * by this writer so far, bytes pending): the block file offset, relative to where the writer
- * started, and the offset inside that block of the next byte. The destructor writes the pending
+ * started, and the offset inside that block of the next byte. pack() makes the blocks of a
+ * stretch of bytes away from the stream (on another thread, say) and writePacked() writes them:
+ * the same bytes as writing the stretch between two flushes. The destructor writes the pending
  * block and never throws; call flush() to learn of errors.
  */
 #ifndef TARVIC_LZ_SNAPPYOUTPUTSTREAM_HPP
@@ -108,6 +110,41 @@ namespace tarvic
 			std::pair<uint64_t, uint64_t> getOffset() const
 			{
 				return std::pair<uint64_t, uint64_t>(c, pc - pa);
+			}
+
+			uint64_t getBufferSize() const { return pe - pa; }
+
+			// appends to packed the blocks that write(p, n) and flush() write from an empty
+			// buffer of bufsize bytes (a stretch between two flushes), so that blocks can be compressed elsewhere (on other
+			// threads) and handed to writePacked() in their order
+			static void pack(char const * p, uint64_t n, uint64_t const bufsize, std::string & packed, std::string & compbuf)
+			{
+				while (n)
+				{
+					uint64_t const u = std::min<uint64_t>(n, std::max<uint64_t>(bufsize, 1));
+					SnappyCompress::compress(p, u, compbuf);
+					for (uint64_t const v : { u, static_cast<uint64_t>(compbuf.size()) })
+						for (unsigned int i = 0; i < 8; ++i)
+							packed.push_back(static_cast<char>(v >> (56 - 8 * i)));
+					packed.append(compbuf);
+					p += u;
+					n -= u;
+				}
+			}
+
+			// writes the pending bytes as a block, then blocks made by pack()
+			void writePacked(char const * packed, uint64_t const n)
+			{
+				flush();
+				out.write(packed, n);
+				c += n;
+				if (!out)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "Failed to flush SnappyOutputStream." << std::endl;
+					se.finish();
+					throw se;
+				}
 			}
 		};
 	}

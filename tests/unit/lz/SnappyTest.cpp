@@ -95,6 +95,43 @@ TEST(Snappy, OffsetsAndFlush)
 	EXPECT_NE(errorOf([&]() { wb.flush(); }), "no error");
 }
 
+// Blocks packed away from the stream and written with writePacked are the bytes that writing
+// the same stretch between two flushes gives, whatever the stretch's size against the buffer;
+// the offsets count them, and a failed stream is reported.
+TEST(Snappy, PackedBlocksEqualWrittenOnes)
+{
+	for (uint64_t const bufsize : {1, 7, 4096})
+		for (std::string const & data : {std::string(), std::string("a"), lztest::textBytes(10000), lztest::randomBytes(9000)})
+		{
+			SCOPED_TRACE(std::to_string(bufsize) + " " + std::to_string(data.size()));
+			std::ostringstream direct, packedOut;
+			{
+				SnappyOutputStream<> w(direct, bufsize);
+				w.write("xyz", 3);
+				w.flush();
+				w.write(data.data(), data.size());
+				w.flush();
+				w.write("tail", 4);
+			}
+			std::string packed, comp;
+			SnappyOutputStream<>::pack(data.data(), data.size(), bufsize, packed, comp);
+			{
+				SnappyOutputStream<> w(packedOut, bufsize);
+				EXPECT_EQ(w.getBufferSize(), bufsize);
+				// the pending bytes go first, as a block of their own
+				w.write("xyz", 3);
+				w.writePacked(packed.data(), packed.size());
+				EXPECT_EQ(w.getOffset(), std::make_pair(static_cast<uint64_t>(packedOut.str().size()), uint64_t(0)));
+				w.write("tail", 4);
+			}
+			EXPECT_TRUE(packedOut.str() == direct.str());
+		}
+	std::ostringstream bad;
+	bad.setstate(std::ios::badbit);
+	SnappyOutputStream<> wb(bad, 64);
+	EXPECT_NE(errorOf([&]() { wb.writePacked("x", 1); }), "no error");
+}
+
 TEST(Snappy, GetAndEofThrow)
 {
 	std::istringstream in(snappyBlock("xy"));
