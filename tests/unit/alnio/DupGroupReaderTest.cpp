@@ -3,6 +3,7 @@
 #include <tarvic/alnio/ReadEndsContainer.hpp>
 #include <tarvic/aio/FileRemoval.hpp>
 #include "../ExceptionMessage.hpp"
+#include "../TempName.hpp"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,12 +17,7 @@ using tarvic::alnio::ReadEndsContainer;
 
 namespace
 {
-	struct TempName
-	{
-		std::string name;
-		explicit TempName(std::string const & base) : name(base + "_" + std::to_string(::getpid()) + ".tmp") {}
-		~TempName() { tarvic::aio::FileRemoval::removeFile(name); }
-	};
+	using orvanetest::TempName;
 
 	// records with few coordinates, so that groups of every size come up; the rank tells
 	// them apart

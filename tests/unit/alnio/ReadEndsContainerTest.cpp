@@ -2,6 +2,7 @@
 #include <tarvic/aio/FileRemoval.hpp>
 #include "RecordBuilder.hpp"
 #include "../ExceptionMessage.hpp"
+#include "../TempName.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +21,7 @@ using tarvic::alnio::ReadEndsContainer;
 
 namespace
 {
-	struct TempName
-	{
-		std::string name;
-		explicit TempName(std::string const & base) : name(base + "_" + std::to_string(::getpid()) + ".tmp") {}
-		~TempName() { tarvic::aio::FileRemoval::removeFile(name); }
-	};
+	using orvanetest::TempName;
 
 	// lowers the file size limit of the process (writes beyond it fail instead of raising a
 	// signal) and restores it

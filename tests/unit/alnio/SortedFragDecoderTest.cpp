@@ -2,6 +2,7 @@
 #include <tarvic/alnio/SortedFragDecoder.hpp>
 #include <tarvic/aio/FileRemoval.hpp>
 #include "../ExceptionMessage.hpp"
+#include "../TempName.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,12 +20,32 @@ using tarvic::alnio::SortedFragDecoder;
 
 namespace
 {
-	struct TempName
+	using orvanetest::TempName;
+
+	// copies the sound run file good (size bytes) to name, cut to cutTo bytes (when below size)
+	// and with junk block lengths at overwriteAt (when not negative); false when that failed
+	bool damagedCopy(std::string const & good, std::string const & name, uint64_t const size, uint64_t const cutTo, int64_t const overwriteAt)
 	{
-		std::string name;
-		explicit TempName(std::string const & base) : name(base + "_" + std::to_string(::getpid()) + ".tmp") {}
-		~TempName() { tarvic::aio::FileRemoval::removeFile(name); }
-	};
+		{
+			std::ifstream in(good, std::ios::binary);
+			std::ofstream out(name, std::ios::binary | std::ios::trunc);
+			out << in.rdbuf();
+			if (!out)
+				return false;
+		}
+		if (cutTo < size && ::truncate(name.c_str(), static_cast<off_t>(cutTo)) != 0)
+			return false;
+		if (overwriteAt >= 0)
+		{
+			std::fstream io(name, std::ios::binary | std::ios::in | std::ios::out);
+			io.seekp(overwriteAt);
+			char const junk[16] = { '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x01', 0, 0, 0, 0, 0, 0, 0 };
+			io.write(junk, sizeof(junk));
+			if (!io)
+				return false;
+		}
+		return true;
+	}
 
 	uint64_t fileSize(std::string const & name)
 	{
@@ -270,22 +291,7 @@ TEST(SortedFragDecoder, DamagedRunsThrowAfterTheRecordsBefore)
 		for (unsigned int workers : { 0u, 3u })
 		{
 			SCOPED_TRACE(testing::Message() << C.what << " workers=" << workers);
-			{
-				std::ifstream in(good, std::ios::binary);
-				std::ofstream out(F.T.name, std::ios::binary | std::ios::trunc);
-				out << in.rdbuf();
-			}
-			if (C.cutTo < size)
-			{
-				ASSERT_EQ(::truncate(F.T.name.c_str(), static_cast<off_t>(C.cutTo)), 0);
-			}
-			if (C.overwriteAt >= 0)
-			{
-				std::fstream io(F.T.name, std::ios::binary | std::ios::in | std::ios::out);
-				io.seekp(C.overwriteAt);
-				char const junk[16] = { '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x01', 0, 0, 0, 0, 0, 0, 0 };
-				io.write(junk, sizeof(junk));
-			}
+			ASSERT_TRUE(damagedCopy(good, F.T.name, size, C.cutTo, C.overwriteAt));
 			std::vector<uint64_t> counts = F.counts;
 			counts[0] += C.extraCount;
 
@@ -440,22 +446,7 @@ TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 			for (unsigned int workers : { 0u, 1u, 4u })
 			{
 				SCOPED_TRACE(testing::Message() << C.what << " runs=" << F.runs.size() << " workers=" << workers);
-				{
-					std::ifstream in(good, std::ios::binary);
-					std::ofstream out(F.T.name, std::ios::binary | std::ios::trunc);
-					out << in.rdbuf();
-				}
-				if (C.cutTo < size)
-				{
-					ASSERT_EQ(::truncate(F.T.name.c_str(), static_cast<off_t>(C.cutTo)), 0);
-				}
-				if (C.overwriteAt >= 0)
-				{
-					std::fstream io(F.T.name, std::ios::binary | std::ios::in | std::ios::out);
-					io.seekp(C.overwriteAt);
-					char const junk[16] = { '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x7f', '\x01', 0, 0, 0, 0, 0, 0, 0 };
-					io.write(junk, sizeof(junk));
-				}
+				ASSERT_TRUE(damagedCopy(good, F.T.name, size, C.cutTo, C.overwriteAt));
 				std::vector<std::vector<std::pair<uint64_t, uint64_t> > > points = F.restarts.points;
 				if (C.extra)
 					points[0][1].second += 1;
