@@ -886,11 +886,11 @@ namespace
 		snappycb.reset();
 		namecb->finish();
 		namecb.reset();
-		// the last runs of both containers are sorted and written at the same time
+		// the last runs of both containers are sorted and written at the same time; the pair
+		// pass starts once the pairs' run is written, the fragment pass (on its thread) once the
+		// fragments' run is
 		fragREC->startFlush();
 		pairREC->flush();
-		fragREC->flush();
-		fragREC->releaseArray();
 		pairREC->releaseArray();
 
 		if (verbose)
@@ -908,15 +908,17 @@ namespace
 		// set and counters of its own, which are added to the main set once both are done.
 		tarvic::alnio::DupSetCallbackVector::metrics_map_type fragmetrics;
 		tarvic::alnio::DupSetCallbackVector fragDSCV(lines, fragmetrics);
-		tarvic::alnio::SortedFragDecoder::unique_ptr_type fragdec = fragREC->getDecoder();
-		fragREC.reset();
 		std::exception_ptr fragerror;
 		double fragseconds = 0;
-		std::thread fragthread([&fragdec, &fragDSCV, &fragerror, &fragseconds]()
+		std::thread fragthread([&fragREC, &fragDSCV, &fragerror, &fragseconds]()
 		{
 			try
 			{
 				tarvic::timing::RealTimeClock fragclock(true);
+				fragREC->flush();
+				fragREC->releaseArray();
+				tarvic::alnio::SortedFragDecoder::unique_ptr_type fragdec = fragREC->getDecoder();
+				fragREC.reset();
 				std::vector<tarvic::alnio::ReadEnds> group;
 				tarvic::alnio::ReadEnds RE;
 				while (fragdec->getNext(RE))
