@@ -11,8 +11,8 @@
 //   their rank tags on one more, and collated on two threads, each taking the mates whose name
 //   hashes fall into its half (one thread when the collation hash or list is small); three
 //   workers build the read ends of each batch of pairs, which the main thread appends; each
-//   read-end container sorts (on three threads) and writes a full buffer on a worker of its own,
-//   and the read-name file is compressed on one more;
+//   read-end container sorts and compresses a full buffer (each on three threads) and writes it
+//   on a worker of its own, and the read-name file is compressed on one more;
 // - decisions: the pair groups (main thread) and the fragment groups (a second thread) are
 //   decided at the same time, each from a merge of its container's runs that decoding workers
 //   (up to three per container) read ahead, several places of one run at once; the pair merge
