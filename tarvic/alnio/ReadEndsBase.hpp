@@ -389,7 +389,8 @@ namespace tarvic
 				static void scanAux(uint8_t const * D, uint64_t const len, char const * & rg, int64_t & rank);
 			};
 
-			static void fillFragInfo(ReadInfo const & I, ReadEndsBase & RE, uint64_t const tagId = 0)
+			// the fields of the first (or only) read: position, rank, optical place
+			static void fillRead1(ReadInfo const & I, ReadEndsBase & RE)
 			{
 				RE.read1Sequence = I.sequence;
 				RE.read1Coordinate = signedEncode(I.coordinate + 1);
@@ -397,6 +398,11 @@ namespace tarvic
 				RE.tile = I.tile;
 				RE.x = I.x;
 				RE.y = I.y;
+			}
+
+			static void fillFragInfo(ReadInfo const & I, ReadEndsBase & RE, uint64_t const tagId = 0)
+			{
+				fillRead1(I, RE);
 				RE.orientation = BamAlignmentDecoderBase::isReverse(I.flags) ? R : F;
 				RE.score = static_cast<uint32_t>(I.score);
 				if (BamAlignmentDecoderBase::isPaired(I.flags) && !BamAlignmentDecoderBase::isMateUnmap(I.flags))
@@ -409,12 +415,7 @@ namespace tarvic
 			static void fillFragPairInfo(BamAlignment const & A1, ReadInfo const & I1, BamAlignment const & A2, ReadInfo const & I2, ReadEndsBase & RE, uint64_t const tagId = 0)
 			{
 				RE.orientation = computePairOrientation(I1.flags, I2.flags);
-				RE.read1Sequence = I1.sequence;
-				RE.read1Coordinate = signedEncode(I1.coordinate + 1);
-				RE.read1IndexInFile = static_cast<uint64_t>(I1.rank);
-				RE.tile = I1.tile;
-				RE.x = I1.x;
-				RE.y = I1.y;
+				fillRead1(I1, RE);
 				RE.read2Sequence = I2.sequence;
 				RE.read2Coordinate = signedEncode(I2.coordinate + 1);
 				RE.read2IndexInFile = static_cast<uint64_t>(I2.rank);

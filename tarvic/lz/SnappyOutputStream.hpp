@@ -98,6 +98,11 @@ namespace tarvic
 				tarvic::util::NumberSerialisation::serialiseNumber(out, compbuf.size());
 				out.write(compbuf.data(), compbuf.size());
 				c += 8 + 8 + compbuf.size();
+				checkStream();
+			}
+
+			void checkStream() const
+			{
 				if (!out)
 				{
 					tarvic::exception::TarvicException se;
@@ -138,13 +143,7 @@ namespace tarvic
 				flush();
 				out.write(packed, n);
 				c += n;
-				if (!out)
-				{
-					tarvic::exception::TarvicException se;
-					se.getStream() << "Failed to flush SnappyOutputStream." << std::endl;
-					se.finish();
-					throw se;
-				}
+				checkStream();
 			}
 		};
 	}

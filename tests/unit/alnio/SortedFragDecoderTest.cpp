@@ -24,15 +24,18 @@ namespace
 
 	// copies the sound run file good (size bytes) to name, cut to cutTo bytes (when below size)
 	// and with junk block lengths at overwriteAt (when not negative); false when that failed
+	bool copyFile(std::string const & from, std::string const & to)
+	{
+		std::ifstream in(from, std::ios::binary);
+		std::ofstream out(to, std::ios::binary | std::ios::trunc);
+		out << in.rdbuf();
+		return static_cast<bool>(out);
+	}
+
 	bool damagedCopy(std::string const & good, std::string const & name, uint64_t const size, uint64_t const cutTo, int64_t const overwriteAt)
 	{
-		{
-			std::ifstream in(good, std::ios::binary);
-			std::ofstream out(name, std::ios::binary | std::ios::trunc);
-			out << in.rdbuf();
-			if (!out)
-				return false;
-		}
+		if (!copyFile(good, name))
+			return false;
 		if (cutTo < size && ::truncate(name.c_str(), static_cast<off_t>(cutTo)) != 0)
 			return false;
 		if (overwriteAt >= 0)
@@ -267,11 +270,7 @@ TEST(SortedFragDecoder, DamagedRunsThrowAfterTheRecordsBefore)
 	// a copy of the sound file, removed also when an assertion ends the test early
 	TempName const goodCopy("sortedfrag_good");
 	std::string const & good = goodCopy.name;
-	{
-		std::ifstream in(F.T.name, std::ios::binary);
-		std::ofstream out(good, std::ios::binary);
-		out << in.rdbuf();
-	}
+	ASSERT_TRUE(copyFile(F.T.name, good));
 
 	struct Damage { char const * what; uint64_t cutTo; int64_t overwriteAt; uint64_t extraCount; uint64_t minGot; };
 	uint64_t const size = fileSize(F.T.name);
@@ -414,11 +413,7 @@ TEST(SortedFragDecoder, DamagedStretchesThrowAfterTheRecordsBefore)
 		// a copy of the sound file, removed also when an assertion ends the test early
 		TempName const goodCopy("sortedfrag_good");
 		std::string const & good = goodCopy.name;
-		{
-			std::ifstream in(F.T.name, std::ios::binary);
-			std::ofstream out(good, std::ios::binary);
-			out << in.rdbuf();
-		}
+		ASSERT_TRUE(copyFile(F.T.name, good));
 		auto const & P0 = F.restarts.points[0];
 		ASSERT_GE(P0.size(), 3u);
 		// one run whose batches are whole stretches, or so many runs that batches are parts
