@@ -77,7 +77,8 @@ namespace
 		tarvic::fastx::FastADefinedBasesTable const defined;
 		tarvic::alnio::BamSeqEncodeTable const code4;
 		uint8_t code2[256];
-		uint64_t counts[256];
+		// symbol class bits: 0 for A, C, G, T, 1 for N, 2 for everything else
+		uint8_t classBits[256];
 		tarvic::autoarray::AutoArray<char> block;
 		tarvic::autoarray::AutoArray<uint8_t> packed;
 		uint64_t blocksOfEncoding[3];
@@ -88,11 +89,15 @@ namespace
 			{
 				upper[b] = (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 'a' + 'A') : static_cast<uint8_t>(b);
 				code2[b] = 4;
+				classBits[b] = 2;
 			}
+			classBits['N'] = 1;
 			code2['A'] = 0;
 			code2['C'] = 1;
 			code2['G'] = 2;
 			code2['T'] = 3;
+			for (char const * p = "ACGT"; *p; ++p)
+				classBits[static_cast<uint8_t>(*p)] = 0;
 			for (auto & c : blocksOfEncoding)
 				c = 0;
 		}
@@ -155,16 +160,18 @@ namespace
 		void writeBlock(CountingWriter & W, std::string const & name, uint64_t const m)
 		{
 			uint8_t * const p = reinterpret_cast<uint8_t *>(block.begin());
-			std::memset(counts, 0, sizeof(counts));
+			// the union of the symbol classes tells whether A, C, G, T (and N) make up the block;
+			// it needs no per-symbol counters, whose updates would chain from byte to byte
+			uint8_t classes = 0;
 			for (uint64_t i = 0; i < m; ++i)
 			{
-				p[i] = upper[p[i]];
-				counts[p[i]] += 1;
+				uint8_t const u = upper[p[i]];
+				p[i] = u;
+				classes |= classBits[u];
 			}
-			uint64_t const acgt = counts['A'] + counts['C'] + counts['G'] + counts['T'];
 			block_encoding_type const enc =
-				(acgt == m) ? tarvic::fastx::FastABPGenerator::block_encoding_acgt :
-				((acgt + counts['N'] == m) ? tarvic::fastx::FastABPGenerator::block_encoding_acgtn : tarvic::fastx::FastABPGenerator::block_encoding_iupac);
+				(classes == 0) ? tarvic::fastx::FastABPGenerator::block_encoding_acgt :
+				((classes == 1) ? tarvic::fastx::FastABPGenerator::block_encoding_acgtn : tarvic::fastx::FastABPGenerator::block_encoding_iupac);
 
 			uint64_t packedlen = 0;
 			switch (enc)

@@ -73,13 +73,27 @@ void tarvic::fastx::FastALineParser::appendLine(uint64_t & len, char const * a, 
 		len += n;
 		return;
 	}
+	// map first, then drop the white space when there was any (rare inside a line but for a
+	// carriage return at its end)
 	uint8_t const * const ua = reinterpret_cast<uint8_t const *>(a);
-	uint64_t o = 0;
+	uint8_t * const uout = reinterpret_cast<uint8_t *>(out);
+	uint8_t least = 0xFF;
 	for (uint64_t i = 0; i < n; ++i)
 	{
 		uint8_t const v = compactTable[ua[i]];
-		out[o] = static_cast<char>(v);
-		o += (v != 0);
+		uout[i] = v;
+		least = std::min(least, v);
+	}
+	uint64_t o = n;
+	if (least == 0)
+	{
+		o = 0;
+		for (uint64_t i = 0; i < n; ++i)
+		{
+			uint8_t const v = uout[i];
+			uout[o] = v;
+			o += (v != 0);
+		}
 	}
 	len += o;
 }
