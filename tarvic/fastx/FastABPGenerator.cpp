@@ -287,7 +287,17 @@ uint64_t tarvic::fastx::FastABPGenerator::fastAFileToFastaBPFile(std::string con
 		{
 			tarvic::aio::InputStreamInstance in(fastaName);
 			tarvic::aio::OutputStreamInstance out(tempName);
-			size = fastAToFastaBP(in, out, verbose, B);
+			try
+			{
+				size = fastAToFastaBP(in, out, verbose, B);
+			}
+			catch (...)
+			{
+				// a full disk shows first as a failed number write: name the file instead
+				if (!out)
+					throwMessage("FastABPGenerator::fastAFileToFastaBPFile: failed to write " + tempName);
+				throw;
+			}
 			out.flush();
 			if (!out)
 				throwMessage("FastABPGenerator::fastAFileToFastaBPFile: failed to write " + tempName);

@@ -2,6 +2,7 @@
 #include <tarvic/fastx/FastaBPDecoder.hpp>
 #include <tarvic/hashing/Crc32.hpp>
 #include "../ExceptionMessage.hpp"
+#include "../FileSizeLimit.hpp"
 #include "../ScratchDirectory.hpp"
 #include <gtest/gtest.h>
 
@@ -435,4 +436,23 @@ TEST(FastABPGenerator, FileIsRenamedIntoPlaceOnlyWhenComplete)
 		FastABPGenerator::fastAFileToFastaBPFile(dir("missing.fa"), fabp2, nullptr, 65536);
 	}, "(none)"), "(none)");
 	EXPECT_EQ(dir.files().size(), 2u);
+}
+
+TEST(FastABPGenerator, FullDiskLeavesNoFile)
+{
+	orvanetest::ScratchDirectory dir("fabp");
+	std::string const fa = dir("in.fa");
+	std::mt19937 rng(4);
+	std::ofstream(fa, std::ios::binary) << wrap("a", randomBases(rng, 100000, "ACGT"), 60);
+	std::string const fabp = dir("in.fa.fabp");
+	std::string message;
+	{
+		orvanetest::FileSizeLimit const limit(4096);
+		message = orvanetest::thrownMessage([&] { FastABPGenerator::fastAFileToFastaBPFile(fa, fabp, nullptr, 65536); }, "(none)");
+	}
+	// the temporary file beside the final one is named
+	std::string const prefix = "FastABPGenerator::fastAFileToFastaBPFile: failed to write " + dir.path + "/";
+	EXPECT_EQ(message.substr(0, prefix.size()), prefix);
+	EXPECT_NE(message.find(".fabptmp\n"), std::string::npos) << message;
+	EXPECT_EQ(dir.files(), std::vector<std::string>({ "in.fa" }));
 }
