@@ -59,6 +59,8 @@ bool tarvic::fastx::FastALineParser::fillReadAhead()
 void tarvic::fastx::FastALineParser::appendLine(uint64_t & len, char const * a, char const * e, bool const compact)
 {
 	uint64_t const n = e - a;
+	if (!n)
+		return;
 	if (len + n > linebuffer.size())
 	{
 		uint64_t newsize = std::max<uint64_t>(linebuffer.size(), 1);
