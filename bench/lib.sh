@@ -75,7 +75,7 @@ bench_tool() {
 # bench_median: the median of the numbers on standard input, one a line; bench_med, bench_lo and
 # bench_hi: the median, least and greatest of their arguments.
 bench_median() {
-	sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+	sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) m = v[(NR + 1) / 2]; else m = (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.10g\n", m }'
 }
 
 bench_med() { printf '%s\n' "$@" | bench_median; }
@@ -97,14 +97,29 @@ bench_run() {
 	rm -f "$log.time" "$log.err"
 }
 
-# bench_pair LABEL OURS PEER: see the top of this file.
-bench_pair() {
-	local label=$1 ours=$2 peer=$3 pairs=${BENCH_PAIRS:-3} i a b
-	local names=(${BENCH_NAMES:-ours peer})
-	if ! [ "$pairs" -ge 3 ] 2>/dev/null; then
-		echo "[E] BENCH_PAIRS must be at least 3 (is '$pairs')" >&2
+# bench_count: BENCH_PAIRS (default 3), checked to be at least 3. Scripts without a peer (a
+# memory bound of our own) run their tool that many times and print median and min-max.
+bench_count() {
+	local n=${BENCH_PAIRS:-3}
+	if ! [ "$n" -ge 3 ] 2>/dev/null; then
+		echo "[E] BENCH_PAIRS must be at least 3 (is '$n')" >&2
 		exit 1
 	fi
+	echo "$n"
+}
+
+# bench_spread LABEL UNIT VALUE...: prints "LABEL median M UNIT (min A, max B)".
+bench_spread() {
+	local label=$1 unit=$2
+	shift 2
+	printf '%s median %s %s (min %s, max %s)\n' "$label" "$(bench_med "$@")" "$unit" "$(bench_lo "$@")" "$(bench_hi "$@")"
+}
+
+# bench_pair LABEL OURS PEER: see the top of this file.
+bench_pair() {
+	local label=$1 ours=$2 peer=$3 pairs i a b
+	local names=(${BENCH_NAMES:-ours peer})
+	pairs=$(bench_count) || exit 1
 	local ta=() tb=() ma=() mb=() r=() rr=()
 	for ((i = 0; i < pairs; i++)); do
 		a=($(bench_run "$ours"))
