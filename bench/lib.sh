@@ -22,7 +22,13 @@
 # Write the outputs of both sides to the same place (files in $work, which is on one file
 # system), never one side to /dev/null and the other to disk, so the page cache and the disk
 # treat them alike; check the outputs after bench_pair (each side's last run is left there).
-# BENCH_NAMES="ours peer" renames the two sides in what is printed.
+# BENCH_NAMES="ours samtools" names the two sides in what is printed (default "ours peer").
+# A script without a peer (a memory bound of our own) runs its tool $(bench_count) times and
+# prints each figure with bench_spread LABEL UNIT VALUE... (median, min, max).
+#
+# Settings, all from the environment: BENCH_PAIRS (pairs or runs, default 3, at least 3),
+# BENCH_TMP (where $work is made, default TMPDIR or /tmp; e.g. /work/benchdata/<you>),
+# BENCH_KEEP=1 (keep $work), BENCH_NAMES (above).
 
 # bench_need TOOL[:PACKAGE]...: stops with a clear message if a tool is not on the PATH.
 bench_need() {
@@ -122,8 +128,8 @@ bench_pair() {
 	pairs=$(bench_count) || exit 1
 	local ta=() tb=() ma=() mb=() r=() rr=()
 	for ((i = 0; i < pairs; i++)); do
-		a=($(bench_run "$ours"))
-		b=($(bench_run "$peer"))
+		a=($(bench_run "$ours")) || exit 1
+		b=($(bench_run "$peer")) || exit 1
 		ta+=("${a[0]}") ma+=("${a[1]}") tb+=("${b[0]}") mb+=("${b[1]}")
 		r+=("$(awk -v x="${a[0]}" -v y="${b[0]}" 'BEGIN { print (y > 0 ? x / y : 0) }')")
 		rr+=("$(awk -v x="${a[1]}" -v y="${b[1]}" 'BEGIN { print (y > 0 ? x / y : 0) }')")
