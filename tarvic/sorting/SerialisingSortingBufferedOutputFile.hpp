@@ -15,6 +15,10 @@
  * reduce(inputs, output, ...) sorts all records of the input files (read until their end)
  * into output, through output + ".tmp", which it removes on success and on failure.
  * A record cut short in an input throws a TarvicException naming the file.
+ *
+ * sort(filename, ...) sorts a file of records in place: the records go, sorted, to
+ * filename + ".tmp" (registered for removal before it is created), which then replaces the file.
+ * On failure the file is left as it was and the ".tmp" file is removed.
  */
 #ifndef TARVIC_SORTING_SERIALISINGSORTINGBUFFEREDOUTPUTFILE_HPP
 #define TARVIC_SORTING_SERIALISINGSORTINGBUFFEREDOUTPUTFILE_HPP
@@ -183,6 +187,29 @@ namespace tarvic
 					throw;
 				}
 				SortIo::removeFile(tmp);
+			}
+
+			static void sort(
+				std::string const & filename,
+				uint64_t const sortblocksize = getDefaultSortBlockSize(),
+				uint64_t const backblocksize = getDefaultBackBlockSize(),
+				uint64_t const maxfan = getDefaultMaxFan(),
+				uint64_t const sortthreads = getDefaultSortThreads(),
+				int const verbose = getDefaultVerbose(),
+				std::ostream * verbstr = getDefaultVerbStr())
+			{
+				std::string const tmp = filename + ".tmp";
+				SortIo::registerTempFile(tmp);
+				try
+				{
+					reduce(std::vector<std::string>(1, filename), tmp, sortblocksize, backblocksize, maxfan, sortthreads, verbose, verbstr);
+					SortIo::renameFile(tmp, filename);
+				}
+				catch (...)
+				{
+					SortIo::removeFile(tmp);
+					throw;
+				}
 			}
 
 			private:
