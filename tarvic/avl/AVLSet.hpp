@@ -210,13 +210,18 @@ namespace tarvic
 			}
 
 			/* rotations: each returns the node now at the rotated subtree's top */
-			index_type rotateRight(index_type const y)
+			// the left (right false) or right (right true) child link of node i
+			index_type & child(index_type const i, bool const right) { return right ? nodes[i].r : nodes[i].l; }
+
+			// single rotation: y's child on side s (x) takes y's place; y becomes x's child on the
+			// other side and takes over x's child on that side (rotateRight is s = left)
+			index_type rotateSingle(index_type const y, bool const s)
 			{
-				index_type const x = nodes[y].l;
+				index_type const x = child(y, s);
 				index_type const yp = nodes[y].p;
-				nodes[y].l = nodes[x].r;
-				setParentIf(nodes[y].l, y);
-				nodes[x].r = y;
+				child(y, s) = child(x, !s);
+				setParentIf(child(y, s), y);
+				child(x, !s) = y;
 				nodes[y].p = x;
 				nodes[x].p = yp;
 				replaceInParent(yp, y, x);
@@ -225,33 +230,20 @@ namespace tarvic
 				return x;
 			}
 
-			index_type rotateLeft(index_type const y)
+			// double rotation: with y the child of x on side s and z the child of y on the other
+			// side, z takes x's place with y and x as its children (rotateLeftRight is s = left)
+			index_type rotateDouble(index_type const x, bool const s)
 			{
-				index_type const x = nodes[y].r;
-				index_type const yp = nodes[y].p;
-				nodes[y].r = nodes[x].l;
-				setParentIf(nodes[y].r, y);
-				nodes[x].l = y;
-				nodes[y].p = x;
-				nodes[x].p = yp;
-				replaceInParent(yp, y, x);
-				recompute(y);
-				recompute(x);
-				return x;
-			}
-
-			index_type rotateLeftRight(index_type const x)
-			{
-				index_type const y = nodes[x].l;
-				index_type const z = nodes[y].r;
+				index_type const y = child(x, s);
+				index_type const z = child(y, !s);
 				index_type const xp = nodes[x].p;
-				nodes[y].r = nodes[z].l;
-				setParentIf(nodes[y].r, y);
-				nodes[x].l = nodes[z].r;
-				setParentIf(nodes[x].l, x);
-				nodes[z].l = y;
+				child(y, !s) = child(z, s);
+				setParentIf(child(y, !s), y);
+				child(x, s) = child(z, !s);
+				setParentIf(child(x, s), x);
+				child(z, s) = y;
 				nodes[y].p = z;
-				nodes[z].r = x;
+				child(z, !s) = x;
 				nodes[x].p = z;
 				nodes[z].p = xp;
 				replaceInParent(xp, x, z);
@@ -261,26 +253,10 @@ namespace tarvic
 				return z;
 			}
 
-			index_type rotateRightLeft(index_type const x)
-			{
-				index_type const y = nodes[x].r;
-				index_type const z = nodes[y].l;
-				index_type const xp = nodes[x].p;
-				nodes[y].l = nodes[z].r;
-				setParentIf(nodes[y].l, y);
-				nodes[x].r = nodes[z].l;
-				setParentIf(nodes[x].r, x);
-				nodes[z].r = y;
-				nodes[y].p = z;
-				nodes[z].l = x;
-				nodes[x].p = z;
-				nodes[z].p = xp;
-				replaceInParent(xp, x, z);
-				recompute(y);
-				recompute(x);
-				recompute(z);
-				return z;
-			}
+			index_type rotateRight(index_type const y) { return rotateSingle(y, false); }
+			index_type rotateLeft(index_type const y) { return rotateSingle(y, true); }
+			index_type rotateLeftRight(index_type const x) { return rotateDouble(x, false); }
+			index_type rotateRightLeft(index_type const x) { return rotateDouble(x, true); }
 
 			bool insert(key_type const & key)
 			{
