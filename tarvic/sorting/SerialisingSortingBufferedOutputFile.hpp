@@ -191,7 +191,7 @@ namespace tarvic
 
 			static void sort(
 				std::string const & filename,
-				uint64_t const sortblocksize = getDefaultSortBlockSize(),
+				uint64_t const sortblocksize,
 				uint64_t const backblocksize = getDefaultBackBlockSize(),
 				uint64_t const maxfan = getDefaultMaxFan(),
 				uint64_t const sortthreads = getDefaultSortThreads(),

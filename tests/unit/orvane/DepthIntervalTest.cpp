@@ -280,7 +280,7 @@ TEST(DepthInterval, ExternalSortByDepthInPlace)
 	// a cut file is refused and left as it was
 	std::string const cut = dir("cut");
 	writeFile(cut, {DepthInterval(0, 0, 1, 1)}, "xyz");
-	EXPECT_THROW((tarvic::sorting::SerialisingSortingBufferedOutputFile<DepthInterval, DepthIntervalDepthOrder>::sort(cut)),
+	EXPECT_THROW((tarvic::sorting::SerialisingSortingBufferedOutputFile<DepthInterval, DepthIntervalDepthOrder>::sort(cut, 1024)),
 		tarvic::exception::TarvicException);
 	std::vector<std::string> files = dir.files();
 	std::sort(files.begin(), files.end());
