@@ -66,6 +66,11 @@ printf '\0\0\0\0\0\0\0\0\012\0\0\0\0\0\0\0\015\0\0\0\0\0\0\0\005\0\0\0\0\0\0\0' 
 run one.bin
 [ "$rc" -eq 0 ] && [ "$(cat out)" = "$(printf '0\t10\t1\t(0,5)')" ] || fail "one record: exit $rc, '$(cat out)'"
 
+# 65,537 merged positions: lines for the first and the last
+printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\001\0\001\0\0\0\0\0\002\0\0\0\0\0\0\0' > long.bin
+run long.bin
+[ "$rc" -eq 0 ] && [ "$(cat out)" = "$(printf '0\t0\t1\t(0,2)\n0\t65536\t1\t(0,2)')" ] || fail "65,537 positions: exit $rc, '$(cat out)'"
+
 # no file: no output, status 0; the unused options are accepted
 run --mindepth 3 --maxdepth 4 --binary 1 -v 0 -T x
 [ "$rc" -eq 0 ] && [ ! -s out ] || fail "no file: exit $rc, output '$(cat out)'"
