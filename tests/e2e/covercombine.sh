@@ -4,20 +4,7 @@
 # it) lists each file's depth at that position exactly as plaincover wrote it, including files
 # that skip positions (mindepth); no file, bad and unsorted input files, option errors.
 set -euo pipefail
-: "${ORVANE_BIN:?}"
-bin="$(cd "$ORVANE_BIN" && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
-
-run() {
-  set +e
-  "$bin/covercombine" "$@" >out 2>err
-  rc=$?
-  set -e
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program-harness.bash" covercombine
 
 # three BAMs of random 100-base reads over two references of 150,000 and 90,000 bases
 for s in 1 2 3; do
@@ -76,12 +63,6 @@ run --mindepth 3 --maxdepth 4 --binary 1 -v 0 -T x
 [ "$rc" -eq 0 ] && [ ! -s out ] || fail "no file: exit $rc, output '$(cat out)'"
 
 # errors: exit 1 and a message naming the file
-check_error() { # label, pattern, args...
-  local label=$1 pattern=$2; shift 2
-  run "$@"
-  [ "$rc" -eq 1 ] || fail "$label: exit $rc (want 1)"
-  grep -q -- "$pattern" err || fail "$label: message '$(cat err)' lacks '$pattern'"
-}
 head -c $(( $(stat -c %s d2.bin) - 5 )) d2.bin > cut.bin
 check_error "truncated file" "cut.bin" d1.bin cut.bin
 check_error "missing file" "" d1.bin nosuch.bin
@@ -92,8 +73,4 @@ check_error "unsorted file" "unsorted.bin is not in position order: record $(( $
 check_error "help word" "" --help
 check_error "unknown option" "" -x 1
 
-if [ "$fails" -ne 0 ]; then
-  echo "$fails failure(s)" >&2
-  exit 1
-fi
-echo "covercombine e2e: all passed"
+finish

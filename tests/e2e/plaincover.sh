@@ -5,22 +5,9 @@
 # read's whole reference span; text and binary forms agree; the depth filter, progress lines,
 # option errors and bad input.
 set -euo pipefail
-: "${ORVANE_BIN:?}" "${ORVANE_SCRIPTS:?}"
-pc="$(cd "$ORVANE_BIN" && pwd)/plaincover"
+: "${ORVANE_SCRIPTS:?}"
 scripts="$(cd "$ORVANE_SCRIPTS" && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
-
-# runs plaincover with verbose off unless asked; sets rc, out (file) and err
-run() {
-  set +e
-  "$pc" "$@" >out 2>err
-  rc=$?
-  set -e
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program-harness.bash" plaincover
 
 # reference names of a BAM, one a line in id order
 names() { samtools view -H "$1" | awk -F'\t' '$1 == "@SQ" { for (i = 2; i <= NF; i++) if ($i ~ /^SN:/) print substr($i, 4) }'; }
@@ -91,7 +78,7 @@ cmp -s gen.got gen.want || fail "generated BAM: depth differs from samtools dept
 awk 'NR > 1 { if ($1 == r) { if ($2 != e) bad = "gap at " NR; if ($4 == d) bad = "runs not joined at " NR } else if ($1 != r + 1) bad = "reference order at " NR; if ($1 != r && $2 != 0) bad = "reference does not start at 0 at " NR } { r = $1; e = $3; d = $4 } END { if (bad) { print bad; exit 1 } }' gen.txt || fail "generated BAM: runs not contiguous and maximal"
 grep -q $'^2\t0\t2000\t0$' gen.txt || fail "reference without reads is not one run of depth 0"
 # the same from standard input
-set +e; "$pc" -v 0 < gen.bam > stdin.txt 2>err; rc=$?; set -e
+set +e; "$prog" -v 0 < gen.bam > stdin.txt 2>err; rc=$?; set -e
 [ "$rc" -eq 0 ] && cmp -s stdin.txt gen.txt || fail "standard input gives another result (exit $rc)"
 
 # binary records equal the text lines
@@ -153,12 +140,6 @@ run -I many.bam
 [ "$rc" -eq 0 ] && [ "$(cat err)" = "[V] 1048576" ] || fail "progress line: exit $rc, '$(cat err)'"
 
 # --- errors: exit 1 with a message, never a crash
-check_error() { # label, pattern, args...
-  local label=$1 pattern=$2; shift 2
-  run "$@"
-  [ "$rc" -eq 1 ] || fail "$label: exit $rc (want 1)"
-  grep -q -- "$pattern" err || fail "$label: message '$(cat err)' lacks '$pattern'"
-}
 check_error "help word" "help" --help
 check_error "unknown option" "" -h
 check_error "missing file" "" -I missing.bam
@@ -174,12 +155,8 @@ printf '@SQ\tSN:a\tLN:100\n@SQ\tSN:b\tLN:100\nr1\t0\tb\t5\t60\t3M\t*\t0\t0\tACG\
 check_error "references going backwards" "r2 on reference a" -I back.bam -v 0
 # a full output device
 if [ -w /dev/full ]; then
-  set +e; "$pc" -I gen.bam -v 0 > /dev/full 2>err; rc=$?; set -e
+  set +e; "$prog" -I gen.bam -v 0 > /dev/full 2>err; rc=$?; set -e
   [ "$rc" -eq 1 ] && grep -q "failed to write" err || fail "full output device: exit $rc, '$(cat err)'"
 fi
 
-if [ "$fails" -ne 0 ]; then
-  echo "$fails failure(s)" >&2
-  exit 1
-fi
-echo "plaincover e2e: all passed"
+finish
