@@ -111,24 +111,19 @@ namespace tarvic
 			uint64_t size() const { return getN(root); }
 			bool empty() const { return root == nullIndex; }
 
-			ConstIterator begin() const
+			// from node i down its left (right true: right) children as far as they go; null stays null
+			index_type descend(index_type i, bool const right) const
 			{
-				index_type i = root;
 				if (i != nullIndex)
-					while (nodes[i].l != nullIndex)
-						i = nodes[i].l;
-				return ConstIterator(this, i);
+					for (index_type c; (c = right ? nodes[i].r : nodes[i].l) != nullIndex;)
+						i = c;
+				return i;
 			}
+
+			ConstIterator begin() const { return ConstIterator(this, descend(root, false)); }
 			ConstIterator end() const { return ConstIterator(this, nullIndex); }
 
-			ConstReverseIterator rbegin() const
-			{
-				index_type i = root;
-				if (i != nullIndex)
-					while (nodes[i].r != nullIndex)
-						i = nodes[i].r;
-				return ConstReverseIterator(this, i);
-			}
+			ConstReverseIterator rbegin() const { return ConstReverseIterator(this, descend(root, true)); }
 			ConstReverseIterator rend() const { return ConstReverseIterator(this, nullIndex); }
 
 			/* node utilities */
@@ -316,20 +311,9 @@ namespace tarvic
 
 				while (nodes[x].l != nullIndex || nodes[x].r != nullIndex)
 				{
-					index_type s;
-					if (nodes[x].l != nullIndex)
-					{
-						s = nodes[x].l;
-						while (nodes[s].r != nullIndex)
-							s = nodes[s].r;
-					}
-					else
-					{
-						s = nodes[x].r;
-						while (nodes[s].l != nullIndex)
-							s = nodes[s].l;
-					}
-					swapPlaces(x, s);
+					// the greatest node of the left subtree, else the least of the right one
+					bool const left = nodes[x].l != nullIndex;
+					swapPlaces(x, descend(left ? nodes[x].l : nodes[x].r, left));
 				}
 
 				index_type const p = nodes[x].p;
@@ -407,12 +391,7 @@ namespace tarvic
 			index_type successor(index_type i) const
 			{
 				if (nodes[i].r != nullIndex)
-				{
-					i = nodes[i].r;
-					while (nodes[i].l != nullIndex)
-						i = nodes[i].l;
-					return i;
-				}
+					return descend(nodes[i].r, false);
 				index_type p = nodes[i].p;
 				while (p != nullIndex && nodes[p].r == i)
 				{
