@@ -356,8 +356,9 @@ tarvic::gtf::GTFData::unique_ptr_type tarvic::gtf::GTFData::obtain(std::string c
 		}
 		catch (tarvic::exception::TarvicException const & ex)
 		{
+			std::string const what = ex.what();
 			tarvic::exception::TarvicException lme;
-			lme.getStream() << ex.what() << "[E] cannot load the annotation cache " << cache
+			lme.getStream() << what << ((what.size() && what.back() == '\n') ? "" : "\n") << "[E] cannot load the annotation cache " << cache
 				<< " (remove it to parse " << fn << " again)" << std::endl;
 			lme.finish();
 			throw lme;
