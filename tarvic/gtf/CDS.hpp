@@ -21,8 +21,10 @@ namespace tarvic
 {
 	namespace gtf
 	{
-		struct CDS
+		struct CDS : public RecordImageMembers<CDS>
 		{
+			static constexpr char const * recordName = "CDS";
+
 			uint64_t id;
 			uint64_t start;
 			uint64_t end;
@@ -40,11 +42,8 @@ namespace tarvic
 			uint64_t getFrom() const { return start - 1; }
 			uint64_t getTo() const { return end; }
 
-			std::string toString() const { return RecordImage<CDS>::toString("CDS", *this); }
+			std::string toString() const { return RecordImage<CDS>::toString(recordName, *this); }
 			bool operator==(CDS const & o) const { return RecordImage<CDS>::reportInequality(*this, o); }
-			bool operator!=(CDS const & o) const { return !(*this == o); }
-			void serialise(std::ostream & out) const { RecordImage<CDS>::serialise(out, *this); }
-			void deserialise(std::istream & in) { RecordImage<CDS>::deserialise(in, *this, "CDS"); }
 		};
 		static_assert(sizeof(CDS) == 48);
 	}

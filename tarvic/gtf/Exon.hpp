@@ -23,8 +23,10 @@ namespace tarvic
 {
 	namespace gtf
 	{
-		struct Exon
+		struct Exon : public RecordImageMembers<Exon>
 		{
+			static constexpr char const * recordName = "Exon";
+
 			uint64_t id;
 			uint64_t exon_id_offset;
 			uint64_t start;
@@ -51,9 +53,6 @@ namespace tarvic
 			}
 
 			bool operator==(Exon const & o) const { return RecordImage<Exon>::equal(*this, o); }
-			bool operator!=(Exon const & o) const { return !(*this == o); }
-			void serialise(std::ostream & out) const { RecordImage<Exon>::serialise(out, *this); }
-			void deserialise(std::istream & in) { RecordImage<Exon>::deserialise(in, *this, "Exon"); }
 		};
 		static_assert(sizeof(Exon) == 64);
 	}

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <iostream>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
 
@@ -51,6 +52,22 @@ namespace
 		return true;
 	}
 
+	// The transcript support level: the value when stream extraction of an unsigned number takes
+	// the whole text, else -1. A minus sign, which the extraction would wrap into a large value,
+	// and values beyond the signed range count as not a plain unsigned number.
+	int64_t supportLevel(range_type const & R)
+	{
+		std::istringstream istr(text(R));
+		istr >> std::ws;
+		if (istr.peek() == '-')
+			return -1;
+		uint64_t v = 0;
+		istr >> v;
+		if (!istr || istr.peek() != std::istream::traits_type::eof() || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+			return -1;
+		return static_cast<int64_t>(v);
+	}
+
 	// The text of the last line of one level (gene id, transcript id, ...) in a reusable buffer.
 	struct CurrentText
 	{
@@ -63,6 +80,17 @@ namespace
 			return static_cast<uint64_t>(R.second - R.first) == length && std::memcmp(R.first, buffer.begin(), length) == 0;
 		}
 		char const * data() const { return buffer.begin(); }
+	};
+
+	// What a line does with one attribute key: take its value as the current text (no mismatch
+	// message), or require it to equal the current text (else fail with the message and the
+	// line). Either way the key counts as present.
+	struct AttributeRule
+	{
+		char const * key;
+		CurrentText * text;
+		bool * present;
+		char const * mismatch;
 	};
 
 	// Which of the attributes a line needs were present.
@@ -167,36 +195,48 @@ namespace
 				cdsLine();
 		}
 
+		uint64_t pushId(CurrentText const & T) { return tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, T.data(), T.length); }
+		void applyRules(std::initializer_list<AttributeRule> rules, std::vector<range_type> * tagValues = nullptr, int64_t * tsl = nullptr);
 		void geneLine();
 		void transcriptLine();
 		void exonLine();
 		void cdsLine();
 	};
 
+	void GTFParser::applyRules(std::initializer_list<AttributeRule> const rules, std::vector<range_type> * tagValues, int64_t * tsl)
+	{
+		for (auto const & A : attrs)
+		{
+			if (tagValues && keyIs(A.first, "tag"))
+				tagValues->push_back(A.second);
+			else if (tsl && keyIs(A.first, "transcript_support_level"))
+				*tsl = supportLevel(A.second);
+			else
+				for (AttributeRule const & R : rules)
+					if (keyIs(A.first, R.key))
+					{
+						if (!R.mismatch)
+							R.text->set(A.second);
+						else if (!R.text->matches(A.second))
+							failWithLine(R.mismatch);
+						*R.present = true;
+						break;
+					}
+		}
+	}
+
 	void GTFParser::geneLine()
 	{
 		splitAttributes();
 		Presence P;
-		for (auto const & A : attrs)
-		{
-			if (keyIs(A.first, "gene_id"))
-			{
-				geneId.set(A.second);
-				P.geneId = true;
-			}
-			else if (keyIs(A.first, "gene_name"))
-			{
-				geneName.set(A.second);
-				P.geneName = true;
-			}
-		}
+		applyRules({{"gene_id", &geneId, &P.geneId, nullptr}, {"gene_name", &geneName, &P.geneName, nullptr}});
 		if (!(P.geneId && P.geneName))
 			failWithPresence("[E] broken gene line: ", P, false);
 
 		chrName.set(column(1));
-		uint64_t const geneIdOffset = tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, geneId.data(), geneId.length);
-		uint64_t const chrOffset = tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, chrName.data(), chrName.length);
-		uint64_t const geneNameOffset = tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, geneName.data(), geneName.length);
+		uint64_t const geneIdOffset = pushId(geneId);
+		uint64_t const chrOffset = pushId(chrName);
+		uint64_t const geneNameOffset = pushId(geneName);
 
 		uint64_t const start = tarvic::gtf::GTFData::parseNumber(column(4));
 		uint64_t const end = tarvic::gtf::GTFData::parseNumber(column(5));
@@ -205,22 +245,6 @@ namespace
 		G.Agene.push(G.next_gene_id, tarvic::gtf::Gene(chrOffset, geneIdOffset, geneNameOffset,
 			G.next_transcript_id, G.next_transcript_id, start, end, G.next_gene_id, strand));
 		haveGene = true;
-	}
-
-	// The transcript support level: the value when stream extraction of an unsigned number takes
-	// the whole text, else -1. A minus sign, which the extraction would wrap into a large value,
-	// and values beyond the signed range count as not a plain unsigned number.
-	int64_t supportLevel(range_type const & R)
-	{
-		std::istringstream istr(text(R));
-		istr >> std::ws;
-		if (istr.peek() == '-')
-			return -1;
-		uint64_t v = 0;
-		istr >> v;
-		if (!istr || istr.peek() != std::istream::traits_type::eof() || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-			return -1;
-		return static_cast<int64_t>(v);
 	}
 
 	void GTFParser::transcriptLine()
@@ -232,30 +256,10 @@ namespace
 		tags.clear();
 		splitAttributes();
 		Presence P;
-		for (auto const & A : attrs)
-		{
-			if (keyIs(A.first, "gene_id"))
-			{
-				if (!geneId.matches(A.second))
-					failWithLine("[E] transcript not matching gene meta data id ");
-				P.geneId = true;
-			}
-			else if (keyIs(A.first, "gene_name"))
-			{
-				if (!geneName.matches(A.second))
-					failWithLine("[E] transcript not matching gene meta data name ");
-				P.geneName = true;
-			}
-			else if (keyIs(A.first, "transcript_id"))
-			{
-				transcriptId.set(A.second);
-				P.transcriptId = true;
-			}
-			else if (keyIs(A.first, "tag"))
-				tags.push_back(A.second);
-			else if (keyIs(A.first, "transcript_support_level"))
-				tsl = supportLevel(A.second);
-		}
+		applyRules({
+			{"gene_id", &geneId, &P.geneId, "[E] transcript not matching gene meta data id "},
+			{"gene_name", &geneName, &P.geneName, "[E] transcript not matching gene meta data name "},
+			{"transcript_id", &transcriptId, &P.transcriptId, nullptr}}, &tags, &tsl);
 		if (!(P.geneId && P.geneName && P.transcriptId))
 			failWithLine("[E] broken transcript line: ");
 		if (!chrName.matches(column(1)))
@@ -265,7 +269,7 @@ namespace
 		uint64_t const start = tarvic::gtf::GTFData::parseNumber(column(4));
 		uint64_t const end = tarvic::gtf::GTFData::parseNumber(column(5));
 
-		uint64_t const idOffset = tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, transcriptId.data(), transcriptId.length);
+		uint64_t const idOffset = pushId(transcriptId);
 		uint64_t const tagsStart = G.next_tag_id;
 		for (range_type const & T : tags)
 			G.Atag.push(G.next_tag_id, tarvic::gtf::Tag(tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, T.first, T.second - T.first)));
@@ -284,37 +288,13 @@ namespace
 
 		splitAttributes();
 		Presence P;
-		for (auto const & A : attrs)
-		{
-			if (keyIs(A.first, "gene_id"))
-			{
-				if (!geneId.matches(A.second))
-					failWithLine("[E] exon not matching transcript meta data id ");
-				P.geneId = true;
-			}
-			else if (keyIs(A.first, "gene_name"))
-			{
-				if (!geneName.matches(A.second))
-					failWithLine("[E] exon not matching transcript meta data name ");
-				P.geneName = true;
-			}
-			else if (keyIs(A.first, "transcript_id"))
-			{
-				if (!transcriptId.matches(A.second))
-					failWithLine("[E] exon not matching transcript meta data name ");
-				P.transcriptId = true;
-			}
-			else if (keyIs(A.first, "exon_id"))
-			{
-				exonId.set(A.second);
-				P.exonId = true;
-			}
-			else if (keyIs(A.first, "exon_number"))
-			{
-				exonNumber.set(A.second);
-				P.exonNumber = true;
-			}
-		}
+		char const * const nameMismatch = "[E] exon not matching transcript meta data name ";
+		applyRules({
+			{"gene_id", &geneId, &P.geneId, "[E] exon not matching transcript meta data id "},
+			{"gene_name", &geneName, &P.geneName, nameMismatch},
+			{"transcript_id", &transcriptId, &P.transcriptId, nameMismatch},
+			{"exon_id", &exonId, &P.exonId, nullptr},
+			{"exon_number", &exonNumber, &P.exonNumber, nullptr}});
 		if (!(P.geneId && P.geneName && P.transcriptId && P.exonId && P.exonNumber))
 			failWithPresence("[E] broken exon line: ", P, true);
 
@@ -331,7 +311,7 @@ namespace
 		if (!chrName.matches(column(1)))
 			failWithLine("[E] broken exon line (refseq mismatch with transcript): ");
 
-		uint64_t const idOffset = tarvic::gtf::GTFData::pushId(G.Aid, G.Aid_o, exonId.data(), exonId.length);
+		uint64_t const idOffset = pushId(exonId);
 		G.Aexon.push(G.next_exon_id, tarvic::gtf::Exon(G.next_exon_id, idOffset, start, end, strand,
 			G.next_transcript_id - 1, G.next_cds_id, G.next_cds_id));
 		G.Atranscript[G.next_transcript_id - 1].exons_end += 1;
@@ -346,44 +326,14 @@ namespace
 
 		splitAttributes();
 		Presence P;
-		for (auto const & A : attrs)
-		{
-			CurrentText const * current = nullptr;
-			bool * present = nullptr;
-			if (keyIs(A.first, "gene_id"))
-			{
-				if (!geneId.matches(A.second))
-					failWithLine("[E] CDS not matching exon meta data id ");
-				P.geneId = true;
-				continue;
-			}
-			else if (keyIs(A.first, "gene_name"))
-			{
-				current = &geneName;
-				present = &P.geneName;
-			}
-			else if (keyIs(A.first, "transcript_id"))
-			{
-				current = &transcriptId;
-				present = &P.transcriptId;
-			}
-			else if (keyIs(A.first, "exon_id"))
-			{
-				current = &exonId;
-				present = &P.exonId;
-			}
-			else if (keyIs(A.first, "exon_number"))
-			{
-				current = &exonNumber;
-				present = &P.exonNumber;
-			}
-			else
-				continue;
-
-			if (!current->matches(A.second))
-				failWithLine("[E] CDS not matching exon meta data name ");
-			*present = true;
-		}
+		char const * const nameMismatch = "[E] CDS not matching exon meta data name ";
+		// the exon number is compared as text
+		applyRules({
+			{"gene_id", &geneId, &P.geneId, "[E] CDS not matching exon meta data id "},
+			{"gene_name", &geneName, &P.geneName, nameMismatch},
+			{"transcript_id", &transcriptId, &P.transcriptId, nameMismatch},
+			{"exon_id", &exonId, &P.exonId, nameMismatch},
+			{"exon_number", &exonNumber, &P.exonNumber, nameMismatch}});
 		if (!(P.geneId && P.geneName && P.transcriptId && P.exonNumber))
 			failWithPresence("[E] broken CDS line: ", P, true);
 

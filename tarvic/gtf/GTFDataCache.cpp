@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -327,6 +328,11 @@ void tarvic::gtf::GTFData::createCacheIf(std::string const & fn, int const verbo
 			if (!out)
 				fail("[E] failed to serialise GTFData object");
 		}
+		// temporary files are private to their creator; the cache gets the GTF file's read and
+		// write permissions, so that whoever may read the annotation may load it
+		struct stat st;
+		if (::stat(fn.c_str(), &st) == 0)
+			::chmod(temp.c_str(), st.st_mode & 0666);
 		{
 			tarvic::aio::InputStreamInstance in(temp);
 			GTFData back;

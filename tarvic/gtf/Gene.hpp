@@ -24,8 +24,10 @@ namespace tarvic
 {
 	namespace gtf
 	{
-		struct Gene
+		struct Gene : public RecordImageMembers<Gene>
 		{
+			static constexpr char const * recordName = "Gene";
+
 			uint64_t chr_name_offset;
 			uint64_t chr_id;
 			uint64_t gene_id_offset;
@@ -48,11 +50,8 @@ namespace tarvic
 			{
 			}
 
-			std::string toString() const { return RecordImage<Gene>::toString("Gene", *this); }
+			std::string toString() const { return RecordImage<Gene>::toString(recordName, *this); }
 			bool operator==(Gene const & o) const { return RecordImage<Gene>::reportInequality(*this, o); }
-			bool operator!=(Gene const & o) const { return !(*this == o); }
-			void serialise(std::ostream & out) const { RecordImage<Gene>::serialise(out, *this); }
-			void deserialise(std::istream & in) { RecordImage<Gene>::deserialise(in, *this, "Gene"); }
 		};
 		static_assert(sizeof(Gene) == 80);
 	}

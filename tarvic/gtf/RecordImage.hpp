@@ -8,6 +8,10 @@
  * writes one line "a.toString()!=b.toString()" to standard error; returns whether they are equal.
  * serialise(out, r) writes the image; deserialise(in, r) reads one and throws a TarvicException
  * "[E] failed to read <name> record" when fewer bytes come.
+ *
+ * RecordImageMembers<record>: the members every record has through its image: serialise(out) and
+ * deserialise(in). The record names itself in a static recordName. (operator!= of a record is
+ * the negation of its operator==, which C++20 derives.)
  */
 #ifndef TARVIC_GTF_RECORDIMAGE_HPP
 #define TARVIC_GTF_RECORDIMAGE_HPP
@@ -82,6 +86,19 @@ namespace tarvic
 					lme.finish();
 					throw lme;
 				}
+			}
+		};
+
+		template<typename record_type>
+		struct RecordImageMembers
+		{
+			void serialise(std::ostream & out) const
+			{
+				RecordImage<record_type>::serialise(out, static_cast<record_type const &>(*this));
+			}
+			void deserialise(std::istream & in)
+			{
+				RecordImage<record_type>::deserialise(in, static_cast<record_type &>(*this), record_type::recordName);
 			}
 		};
 	}

@@ -19,18 +19,17 @@ namespace tarvic
 {
 	namespace gtf
 	{
-		struct Tag
+		struct Tag : public RecordImageMembers<Tag>
 		{
+			static constexpr char const * recordName = "Tag";
+
 			uint64_t tag_offset;
 
 			Tag() {}
 			explicit Tag(uint64_t const rtag_offset) : tag_offset(rtag_offset) {}
 
-			std::string toString() const { return RecordImage<Tag>::toString("Tag", *this); }
+			std::string toString() const { return RecordImage<Tag>::toString(recordName, *this); }
 			bool operator==(Tag const & o) const { return RecordImage<Tag>::reportInequality(*this, o); }
-			bool operator!=(Tag const & o) const { return !(*this == o); }
-			void serialise(std::ostream & out) const { RecordImage<Tag>::serialise(out, *this); }
-			void deserialise(std::istream & in) { RecordImage<Tag>::deserialise(in, *this, "Tag"); }
 		};
 		static_assert(sizeof(Tag) == 8);
 	}

@@ -20,8 +20,10 @@ namespace tarvic
 {
 	namespace gtf
 	{
-		struct Transcript
+		struct Transcript : public RecordImageMembers<Transcript>
 		{
+			static constexpr char const * recordName = "Transcript";
+
 			uint64_t transcript_id_offset;
 			uint64_t exons_start;
 			uint64_t exons_end;
@@ -46,9 +48,6 @@ namespace tarvic
 			}
 
 			bool operator==(Transcript const & o) const { return RecordImage<Transcript>::equal(*this, o); }
-			bool operator!=(Transcript const & o) const { return !(*this == o); }
-			void serialise(std::ostream & out) const { RecordImage<Transcript>::serialise(out, *this); }
-			void deserialise(std::istream & in) { RecordImage<Transcript>::deserialise(in, *this, "Transcript"); }
 		};
 		static_assert(sizeof(Transcript) == 88);
 	}

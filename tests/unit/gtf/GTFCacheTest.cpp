@@ -136,9 +136,12 @@ TEST_F(CacheFixture, BytesFollowTheLayoutAndLoadBackEqual)
 
 TEST_F(CacheFixture, ObtainParsesWritesAndLoads)
 {
+	// the cache may be read by whoever may read the GTF file
+	std::filesystem::permissions(gtf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
 	EXPECT_EQ(gtftest::stderrOf([&]() { GTFData::obtain(gtf, 1); }),
 		"[V] processed 18 annotation lines\n[V] number of genes 3\n[V] number of transcripts 3\n[V] number of exons 4\n[V] cache fn " + cache + "\n");
 	ASSERT_TRUE(GTFData::validCacheExists(gtf));
+	EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::status(gtf).permissions());
 	EXPECT_EQ(gtftest::stderrOf([&]() { GTFData::obtain(gtf, 1); }), "[V] obtained GTF data from cache\n");
 
 	// a GTF file touched after the cache was written is parsed again and the cache rewritten

@@ -4,15 +4,12 @@
 #define TESTS_UNIT_GTF_GTFTESTSUPPORT_HPP
 
 #include "../ScratchDirectory.hpp"
+#include "../lz/LzTestSupport.hpp"
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 
 namespace gtftest
 {
@@ -49,29 +46,9 @@ namespace gtftest
 			+ line("chr1", "gene", "5", "9", "+", ".", "gene_id \"G3\"; gene_name \"C3\";");
 	}
 
-	inline void writeFile(std::string const & name, std::string const & data)
-	{
-		std::ofstream out(name, std::ios::binary);
-		out.write(data.data(), data.size());
-		if (!out)
-			throw std::runtime_error("cannot write " + name);
-	}
-
-	inline std::string readFile(std::string const & name)
-	{
-		std::ifstream in(name, std::ios::binary);
-		std::ostringstream ostr;
-		ostr << in.rdbuf();
-		return ostr.str();
-	}
-
-	inline int run(std::string const & cmd)
-	{
-		int const r = std::system(cmd.c_str());
-		if (r == -1 || !WIFEXITED(r))
-			return -1;
-		return WEXITSTATUS(r);
-	}
+	using lztest::readFile;
+	using lztest::run;
+	using lztest::writeFile;
 
 	// what f writes to standard error
 	inline std::string stderrOf(std::function<void()> const & f)
