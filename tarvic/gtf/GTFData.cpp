@@ -77,7 +77,7 @@ namespace
 		void set(range_type const & R) { length = tarvic::gtf::GTFData::copyString(buffer, R); }
 		bool matches(range_type const & R) const
 		{
-			return static_cast<uint64_t>(R.second - R.first) == length && std::memcmp(R.first, buffer.begin(), length) == 0;
+			return static_cast<uint64_t>(R.second - R.first) == length && (!length || std::memcmp(R.first, buffer.begin(), length) == 0);
 		}
 		char const * data() const { return buffer.begin(); }
 	};
@@ -174,7 +174,7 @@ namespace
 			}
 		}
 
-		void line(char const * const rla, char const * const rle)
+		void handle(char const * const rla, char const * const rle)
 		{
 			la = rla;
 			le = rle;
@@ -392,7 +392,7 @@ void tarvic::gtf::GTFData::parse(std::istream & in, int const verbose)
 	{
 		if (verbose && lines && (lines % progressStep) == 0)
 			std::cerr << "[V] processed " << lines << " annotation lines" << std::endl;
-		parser.line(la, le);
+		parser.handle(la, le);
 		++lines;
 	}
 

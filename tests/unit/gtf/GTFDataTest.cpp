@@ -228,6 +228,13 @@ TEST_F(ParseFixture, AcceptedLinesAndAttributes)
 	EXPECT_EQ(G->ACDS[0].exon_index, 0u);
 	EXPECT_EQ(G->Aexon[0].cds_end, 1u);
 	EXPECT_EQ(G->Aexon[1].cds_start, 1u);
+
+	// empty values are texts like any other
+	std::string const empty = "gene_id \"\"; transcript_id \"\"; gene_name \"\";";
+	auto const Z = parse(line("c", "gene", "1", "2", "+", ".", empty) + line("c", "transcript", "1", "2", "+", ".", empty)
+		+ line("c", "exon", "1", "2", "+", ".", empty + " exon_number 1; exon_id \"\";"));
+	EXPECT_EQ(pool(*Z), std::string("\0c\0\0\0\0", 6));
+	EXPECT_EQ(Z->next_exon_id, 1u);
 }
 
 // Real annotation styles: what the parser takes and what it refuses, with the message.
