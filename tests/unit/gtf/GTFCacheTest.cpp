@@ -235,20 +235,35 @@ TEST_F(CacheFixture, DamagedCachesOfValidSizeAreErrors)
 
 TEST_F(CacheFixture, StreamsThatCannotSeekStillLoad)
 {
+	// a stream buffer over bytes that refuses to seek, like a pipe: no size is known, so the
+	// arrays grow as the bytes arrive
+	struct Unseekable : public std::streambuf
+	{
+		std::string data;
+		explicit Unseekable(std::string const & d) : data(d) { setg(data.data(), data.data(), data.data() + data.size()); }
+	};
 	GTFData const G(gtf, 0);
 	std::string const bytes = serialised(G);
-	gtftest::writeFile(dir("c"), bytes);
-	// through a pipe: no size is known, the arrays grow as the bytes arrive
-	ASSERT_EQ(gtftest::run("mkfifo '" + dir("p") + "' && (cat '" + dir("c") + "' > '" + dir("p") + "' &)"), 0);
-	tarvic::aio::InputStreamInstance in(dir("p"));
+
+	Unseekable whole(bytes);
+	std::istream in(&whole);
+	EXPECT_EQ(in.tellg(), std::istream::pos_type(-1));
 	GTFData back;
 	back.deserialise(in);
 	EXPECT_TRUE(back == G);
 
-	ASSERT_EQ(gtftest::run("(head -c 100 '" + dir("c") + "' > '" + dir("p") + "' &)"), 0);
-	tarvic::aio::InputStreamInstance cut(dir("p"));
+	Unseekable cut(bytes.substr(0, 100));
+	std::istream cutIn(&cut);
 	GTFData partial;
-	EXPECT_EQ(orvanetest::thrownMessage([&]() { partial.deserialise(cut); }, "none"), eofMessage);
+	EXPECT_EQ(orvanetest::thrownMessage([&]() { partial.deserialise(cutIn); }, "none"), eofMessage);
+
+	// a huge count is refused when the bytes run out, without allocating for it first
+	std::string huge = bytes;
+	huge.replace(24, 8, be64(uint64_t(1) << 50));
+	Unseekable hugeBuffer(huge);
+	std::istream hugeIn(&hugeBuffer);
+	GTFData big;
+	EXPECT_EQ(orvanetest::thrownMessage([&]() { big.deserialise(hugeIn); }, "none"), eofMessage);
 }
 
 TEST_F(CacheFixture, ComparisonReportsTheFirstDifference)
@@ -280,4 +295,27 @@ TEST_F(CacheFixture, ComparisonReportsTheFirstDifference)
 		c.change(C);
 		EXPECT_EQ(gtftest::stderrOf([&]() { EXPECT_FALSE(A == C); }), c.message);
 	}
+}
+
+TEST(GTFCache, RecordImagesRoundTrip)
+{
+	tarvic::gtf::Transcript const T(1, 2, 3, true, 4, 5, 6, 7, 8, 9, -1);
+	std::ostringstream out;
+	T.serialise(out);
+	EXPECT_EQ(out.str(), image(T));
+	EXPECT_EQ(out.str().size(), 88u);
+
+	tarvic::gtf::Transcript back;
+	std::istringstream in(out.str());
+	back.deserialise(in);
+	EXPECT_TRUE(back == T);
+	EXPECT_FALSE(back != T);
+
+	std::istringstream cut(out.str().substr(0, 87));
+	EXPECT_EQ(orvanetest::thrownMessage([&]() { back.deserialise(cut); }, "none"), "[E] failed to read Transcript record\n");
+
+	// the records that print their differences
+	tarvic::gtf::Tag const a(1), b(2);
+	EXPECT_EQ(gtftest::stderrOf([&]() { EXPECT_TRUE(a != b); }), "Tag(1)!=Tag(2)\n");
+	EXPECT_EQ(gtftest::stderrOf([&]() { EXPECT_TRUE(T != tarvic::gtf::Transcript(1, 2, 3, false, 4, 5, 6, 7, 8, 9, -1)); }), "");
 }
