@@ -1,6 +1,10 @@
 /*
- * Crc32: CRC-32 as zlib and gzip compute it (reflected polynomial 0xEDB88320, initial value and
- * final xor 0xFFFFFFFF).
+ * Crc32: the standard CRC-32 (reflected polynomial 0xEDB88320, register preset to all ones and
+ * inverted at the end), the value zlib's crc32() gives.
+ *
+ * crc32_8bytes(data, n, prev) continues the CRC prev (0 for a fresh computation) over n bytes at
+ * data and returns the new value, so that crc32_8bytes(b, m, crc32_8bytes(a, n, 0)) is the CRC of
+ * a followed by b. It runs on libdeflate's vectorised routine; any pointer is accepted for n = 0.
  *
  * Crc32Lookup[k][b] are the eight tables of the slicing-by-8 method: Crc32Lookup[0][b] is the
  * CRC register after shifting in byte b alone (equal to zlib's get_crc_table()), and
@@ -47,6 +51,8 @@ namespace tarvic
 			typedef Crc32LookupBuilder::lookup_type lookup_type;
 
 			static constexpr lookup_type Crc32Lookup = Crc32LookupBuilder::computeLookup();
+
+			static uint32_t crc32_8bytes(void const * data, uint64_t const n, uint32_t const prev);
 		};
 	}
 }
