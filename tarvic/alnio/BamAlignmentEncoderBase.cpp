@@ -1,5 +1,5 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
-#include <tarvic/alnio/CigarStringParser.hpp>
+#include <tarvic/alnio/CigarStringParserBase.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -98,7 +98,7 @@ namespace tarvic
 			std::string const & seq, std::string const & qual,
 			uint8_t const qualoffset, bool const resetBuffer)
 		{
-			std::vector<CigarStringParser::cigar_operation> const ops = CigarStringParser::parseCigarString(cigar);
+			std::vector<CigarStringParserBase::cigar_operation> const ops = CigarStringParserBase::parseCigarString(cigar);
 			if (seq.size() > std::numeric_limits<int32_t>::max())
 			{
 				tarvic::exception::TarvicException se;

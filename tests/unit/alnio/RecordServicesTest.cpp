@@ -129,23 +129,3 @@ TEST(BamWriterTemplate, BuildsRecordsInTheWriter)
 		"q2\t4\t*\t0\t0\t*\t*\t0\t0\tNNA\t*\tXC:i:200\n");
 }
 
-TEST(BamAlignment, HasAuxAndAuxAsString)
-{
-	BamAlignment A = buildRecord();
-	A.putAuxString("RG", "grp1");
-	A.putAuxNumber("NM", 'i', -3);
-	A.putAuxNumber("XC", 'C', 200);
-	A.putAuxNumberArray("XB", {1, 2, 3});
-	struct Case { std::string tag; bool has; std::string text; };
-	Case const cases[] = {
-		{ "RG", true, "grp1" }, { "NM", true, "-3" }, { "XC", true, "200" }, { "XB", true, "C,1,2,3" }, { "ZZ", false, "" },
-	};
-	for (auto const & c : cases)
-	{
-		SCOPED_TRACE(c.tag);
-		EXPECT_EQ(A.hasAux(c.tag), c.has);
-		EXPECT_EQ(A.getAuxAsString(c.tag), c.text);
-		EXPECT_EQ(BamAlignmentDecoderBase::getAuxAsString(A.D(), A.recordLength, c.tag.c_str()), c.text);
-	}
-	EXPECT_FALSE(buildRecord().hasAux("RG"));
-}

@@ -231,6 +231,17 @@ TEST(StdSynchronousConsecutiveHeap, ReleasesConsecutiveIdsUpToReadyFor)
 	K.setReadyFor(static_cast<ForwardRecorder *>(nullptr), Item(2));
 	EXPECT_EQ(G.ids, (std::vector<uint64_t>{0, 1}));
 	EXPECT_EQ(takeReleased(K, 3), (std::vector<uint64_t>{0, 1, 2}));
+
+	// the forms without a forward queue, and a terminatable queue as the forward queue
+	consecutive_heap L(ItemIdGreater(), info);
+	StdTerminatableSynchronousQueue<Item> finished;
+	L.setReadyFor(Item(3));
+	L.enque(Item(1));
+	L.enque(&finished, Item(0));
+	EXPECT_EQ(finished.getFillState(), 2u);
+	EXPECT_EQ(finished.deque().id, 0u);
+	EXPECT_EQ(finished.deque().id, 1u);
+	EXPECT_EQ(takeReleased(L, 2), (std::vector<uint64_t>{0, 1}));
 }
 
 TEST(StdSynchronousConsecutiveHeap, ShuffledEnqueuesFromThreadsComeOutInOrder)

@@ -29,6 +29,30 @@ namespace
 		return V;
 	}
 
+	void writeRecs(std::string const & name, std::vector<Rec> const & V)
+	{
+		std::ofstream out(name, std::ios::binary);
+		for (auto const & r : V)
+			r.serialise(out);
+	}
+
+	// every record of a file of serialised records; a cut record fails the test
+	std::vector<Rec> readRecs(std::string const & name)
+	{
+		std::ifstream in(name, std::ios::binary);
+		std::vector<Rec> got;
+		Rec r;
+		while (in.peek() != EOF)
+		{
+			r.deserialise(in);
+			EXPECT_TRUE(in) << name;
+			if (!in)
+				break;
+			got.push_back(r);
+		}
+		return got;
+	}
+
 	template<typename order_type>
 	std::vector<Rec> sortThroughFile(std::string const & fn, std::vector<Rec> const & in, uint64_t const bufsize, uint64_t const threads,
 		uint64_t const back = 1024, uint64_t const maxfan = 16, std::ostream * verb = nullptr)
@@ -168,16 +192,7 @@ TEST(SerialisingSortingBufferedOutputFile, ReduceSortsSeveralFilesAndLeavesNoTem
 	}
 	SerialisingSortingBufferedOutputFile<Rec>::reduce(inputs, D("out"), 512, 8, 4, 2, 0, nullptr);
 	std::sort(all.begin(), all.end());
-	std::ifstream in(D("out"), std::ios::binary);
-	std::vector<Rec> got;
-	Rec r;
-	while (in.peek() != EOF)
-	{
-		r.deserialise(in);
-		ASSERT_TRUE(in);
-		got.push_back(r);
-	}
-	EXPECT_EQ(got, all);
+	EXPECT_EQ(readRecs(D("out")), all);
 	std::vector<std::string> files = D.files();
 	std::sort(files.begin(), files.end());
 	EXPECT_EQ(files, (std::vector<std::string>{ "in0", "in1", "in2", "out" }));
@@ -339,23 +354,10 @@ TEST(SerialisingSortingBufferedOutputFile, SortInPlaceReplacesTheFile)
 	{
 		SCOPED_TRACE(::testing::Message() << "records " << C.records << " per run " << C.perrun);
 		std::vector<Rec> in = randomRecs(C.records, 1000, 20, 3 + C.records);
-		{
-			std::ofstream out(D("depth"), std::ios::binary);
-			for (auto const & r : in)
-				r.serialise(out);
-		}
+		writeRecs(D("depth"), in);
 		file_type::sort(D("depth"), C.perrun, 8, 3);
-		std::ifstream back(D("depth"), std::ios::binary);
-		std::vector<Rec> got;
-		Rec r;
-		while (back.peek() != EOF)
-		{
-			r.deserialise(back);
-			ASSERT_TRUE(back);
-			got.push_back(r);
-		}
 		std::sort(in.begin(), in.end());
-		EXPECT_EQ(got, in);
+		EXPECT_EQ(readRecs(D("depth")), in);
 		EXPECT_EQ(D.files(), (std::vector<std::string>{ "depth" }));
 	}
 
