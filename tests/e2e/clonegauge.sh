@@ -199,7 +199,7 @@ run I=half1.bam I=half2.bam O=m2.bam M=m2.met
 cmp -s <(body m1.bam) <(body m2.bam) || fail "two inputs differ from the merged file"
 [ "$(metline m1.met)" = "$(metline m2.met)" ] || fail "two inputs: metrics differ"
 
-# --- SIGINT while the first pass waits for more input leaves no temporary file
+# --- SIGTERM while the first pass waits for more input leaves no temporary file
 mkfifo fifo
 sleep 600 > fifo &
 holder=$!
@@ -207,14 +207,32 @@ holder=$!
 pid=$!
 cat ex.bam > fifo
 for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
-[ -n "$(ls -A tmp)" ] || fail "SIGINT: no temporary file appeared"
+[ -n "$(ls -A tmp)" ] || fail "SIGTERM: no temporary file appeared"
 sleep 0.5
-kill -INT "$pid"
+kill -TERM "$pid"
 set +e; wait "$pid"; rc=$?; set -e
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-[ "$rc" -ne 0 ] || fail "SIGINT: exit 0"
-notmp SIGINT
+[ "$rc" -eq $((128 + 15)) ] || fail "SIGTERM: exit $rc"
+notmp SIGTERM
+
+# --- a background job of a script starts with SIGINT ignored (as a run under nohup starts with
+# SIGHUP ignored): the signal must not end it, and the finished run leaves no temporary file
+sleep 600 > fifo &
+holder=$!
+"$cg" verbose=0 tmpfile="$work/tmp/t" O=ign.bam M=ign.met < fifo 2>/dev/null &
+pid=$!
+cat ex.bam > fifo
+for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
+kill -INT "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "ignored SIGINT ended the run"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+set +e; wait "$pid"; rc=$?; set -e
+[ "$rc" -eq 0 ] || fail "ignored SIGINT: exit $rc"
+samtools quickcheck ign.bam || fail "ignored SIGINT: output incomplete"
+notmp "ignored SIGINT"
 
 # --- a named input that cannot be read a second time (a pipe) fails the second pass: exit 1,
 # and the output is not a complete BAM file
