@@ -250,10 +250,13 @@ namespace
 		uint64_t const B = tarvic::math::nextTwoPow(mod);
 		bool const matecigar = !matecigarfile.empty();
 
-		// "od" always goes; the optical tag too, so that it is replaced rather than duplicated
+		// "od" goes from every record; a tag of the optical tag's name goes only from the records
+		// that get the new tag, so that it is replaced there rather than duplicated and stays on
+		// every other record (odtag=NM must not strip NM from all reads)
 		tarvic::alnio::BamAuxFilterVector filter;
 		filter.set("od");
-		filter.set(odtag);
+		tarvic::alnio::BamAuxFilterVector odfilter;
+		odfilter.set(odtag);
 		if (matecigar)
 		{
 			filter.set("MC");
@@ -272,6 +275,7 @@ namespace
 			algn.filterOutAux(filter);
 			if (optreader.peekNext(rec) && rec.rank == i)
 			{
+				algn.filterOutAux(odfilter);
 				algn.putAuxString(odtag, rec.text);
 				optreader.getNext(rec);
 			}

@@ -79,6 +79,25 @@ samtools view -h golden.bam | sed 's/\tod:Z:stale/\tXo:Z:stale/' | samtools view
 run I=xo.bam O=xo.out.bam M=xo.met odtag=Xo
 [ "$(samtools view xo.out.bam | grep -c 'Xo:Z:')" -eq 2 ] || fail "odtag=Xo: expected two Xo tags"
 samtools view xo.out.bam | grep -q 'Xo:Z:stale' && fail "odtag=Xo: stale tag kept"
+# a tag name in common use: only the reads that get the optical tag lose their own NM, every
+# other read keeps it; "od" goes from every read as before
+awk -v OFS='\t' '/^@/ { print; next } { print $0, "NM:i:0" }' golden.sam | samtools view -b -o nm.bam -
+run I=nm.bam O=nm.out.bam M=nm.met odtag=NM
+[ "$rc" -eq 0 ] || fail "odtag=NM: exit $rc: $err"
+got=$(samtools view nm.out.bam | awk '{ n = 0; v = "-"; for (i = 12; i <= NF; i++) if ($i ~ /^NM:/) { n++; v = $i } printf "%s %d %s\n", substr($1, 1, 2), n, v }')
+want="p1 1 NM:i:0
+p2 1 NM:Z:p1:1:F:1:1101:1000:1000
+p3 1 NM:i:0
+f3 1 NM:i:0
+p1 1 NM:i:0
+p2 1 NM:Z:p1:1:F:1:1101:1000:1000
+p3 1 NM:i:0
+f1 1 NM:i:0
+f2 1 NM:i:0
+u1 1 NM:i:0"
+[ "$got" = "$want" ] || fail "odtag=NM: NM tags differ:
+$got"
+samtools view nm.out.bam | grep -q $'\tod:Z:' && fail "odtag=NM: an od tag stayed"
 
 # --- the same result from a file, from standard input (every copy mode) and with tiny buffers
 "$ORVANE_SRC/scripts/make-example-bam" ex.bam
@@ -302,9 +321,10 @@ I=golden.bam rmdup=1 D=golden.bam|golden.bam
 I=golden.bam M=golden.bam|golden.bam
 I=golden.bam md5=1 md5filename=golden.bam|golden.bam
 CASES
+cp golden.bam golden.keep
 run I=golden.bam O=golden.bam
 [ "$rc" -eq 1 ] || fail "O equal to I: exit $rc"
-cmp -s golden.bam <(samtools view -b golden.sam) || true
+cmp -s golden.bam golden.keep || fail "O equal to I changed the input"
 samtools quickcheck golden.bam || fail "O equal to I damaged the input"
 run I=golden.bam O=y.bam M=y.met odtag=a1
 [ "$rc" -eq 0 ] || fail "odtag=a1 refused: $err"
