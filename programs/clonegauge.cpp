@@ -566,8 +566,10 @@ namespace
 
 		// Records are framed, shown to the callbacks and given their rank tags on one thread and
 		// checked on two more; they are collated on one thread per shard of the name hashes (the
-		// pair reader below), each with its share of the hash and the list. Small hashes or lists
-		// are not split, so that every record that fits them as a whole still fits.
+		// pair reader below). Each shard gets the whole hash and list the user set, not a share
+		// of them: the size limits of colhashbits and collistsize hold for every record, however
+		// the reads fall on the shards (the collation memory is then twice theirs). Small hashes
+		// and lists are collated on one thread.
 		unsigned int const numCollators = (colhashbits >= getMinShardedHashBits() && collistsize >= getMinShardedListSize()) ? 2 : 1;
 		unsigned int const numCheckers = 2;
 		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true, 2048, 24, numCollators, numCheckers);
@@ -578,7 +580,7 @@ namespace
 				? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder.getShard(k)) : bgdecoder;
 			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
 				numCollators > 1 ? tmpreadgather + "_" + std::to_string(k) : tmpreadgather, 2816,
-				colhashbits - (numCollators > 1 ? 1 : 0), collistsize / numCollators));
+				colhashbits, collistsize));
 		}
 		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collatorPtrs;
 		for (auto & C : collators)

@@ -142,6 +142,23 @@ for args in "colhashbits=1 collistsize=1024 fragbufsize=1024" "outputthreads=4 i
   notmp "$args"
 done
 
+# --- the collation limits the user sets hold for every record, also when collation is split
+# over two threads: an orphan read of 600 kB waits in a 1 MiB list (its mate never comes)
+big=$(head -c 400000 /dev/zero | tr '\0' 'A'); bigq=$(head -c 400000 /dev/zero | tr '\0' 'I')
+{
+  printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:1000000\n'
+  printf 'big\t65\tchr1\t100\t60\t400000M\tchr1\t900000\t0\t%s\t%s\n' "$big" "$bigq"
+  printf 'p1:1:F:1:1101:1000:1000\t99\tchr1\t500\t60\t10M\t=\t700\t210\t%s\t%s\n' $s $q40
+  printf 'p1:1:F:1:1101:1000:1000\t147\tchr1\t700\t60\t10M\t=\t500\t-210\t%s\t%s\n' $s $q40
+} | samtools view -b -o big.bam -
+run I=big.bam O=big.out.bam M=big.met colhashbits=16 collistsize=1048576
+[ "$rc" -eq 0 ] || fail "a record within collistsize refused: $err"
+[ "$(body big.out.bam | wc -l)" -eq 3 ] || fail "big record: output count"
+run I=big.bam O=big2.bam M=big2.met colhashbits=16 collistsize=524288
+[ "$rc" -eq 1 ] || fail "a record above collistsize: exit $rc"
+grep -q 'the list (collistsize) holds 524288 bytes' err || fail "list size message does not name the size: $err"
+notmp "big record"
+
 # --- removal: kept + removed = input, the duplicates file holds exactly the flagged records
 run I=ex.bam O=kept.bam D=dups.bam M=r.met rmdup=1 dupmd5=1 dupindex=1
 [ "$rc" -eq 0 ] || fail "rmdup exit $rc: $err"
