@@ -1096,5 +1096,6 @@ namespace
 
 int main(int argc, char * argv[])
 {
-	return orvane::KeyValueProgram::run(argc, argv, entries, markDuplicatesOpt);
+	// the input factory also reads range and ranges, which the help table does not list
+	return orvane::KeyValueProgram::run(argc, argv, entries, markDuplicatesOpt, { "range", "ranges" });
 }

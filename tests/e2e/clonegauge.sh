@@ -99,6 +99,17 @@ u1 1 NM:i:0"
 $got"
 samtools view nm.out.bam | grep -q $'\tod:Z:' && fail "odtag=NM: an od tag stayed"
 
+# --- unknown keys (a typo, another tool's names) are warned about, one line each, and the run
+# goes on as without them
+run I=golden.bam O=uk.bam M=uk.met rmdupp=1 INPUT=golden.bam
+[ "$rc" -eq 0 ] || fail "unknown keys: exit $rc: $err"
+grep -qxF '[W] unknown key rmdupp ignored (did you mean rmdup?)' "$work/err" || fail "rmdupp warning: $err"
+grep -qxF '[W] unknown key INPUT ignored (did you mean I?)' "$work/err" || fail "INPUT warning: $err"
+[ "$(grep -c '^\[W\] unknown key' "$work/err")" -eq 2 ] || fail "unknown keys: warning count: $err"
+cmp -s <(body uk.bam) <(body out.bam) || fail "unknown keys changed the output"
+grep -q 'unknown key' <("$cg" verbose=0 I=golden.bam O=uk2.bam M=uk2.met tmpfile="$work/tmp/t" range= ranges= 2>&1) \
+  && fail "range/ranges reported as unknown"
+
 # --- the same result from a file, from standard input (every copy mode) and with tiny buffers
 "$ORVANE_SRC/scripts/make-example-bam" ex.bam
 run I=ex.bam O=ref.bam M=ref.met
