@@ -59,6 +59,9 @@
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +70,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -203,6 +207,42 @@ namespace
 			for (auto const & i : inputs)
 				if (sameFile(o.second, i))
 					fail("[E] output file " + o.second + " (" + o.first + ") is the same as input file " + i);
+		}
+	}
+
+	// Every named output must be creatable before the input is read, so that a bad path fails at
+	// once and not after the first pass: its directory must be writable, and the name must not be
+	// a directory or a file that cannot be written. The message names the output and the
+	// system's reason.
+	void checkOutputsWritable(ArgInfo const & arginfo)
+	{
+		OutputNames const N(arginfo);
+		std::vector<std::pair<std::string, std::string>> const outs = {
+			{ "O", N.output }, { "D", N.dups }, { "M", nonEmptyValue(arginfo, "M") },
+			{ "md5filename", N.md5 }, { "indexfilename", N.index },
+			{ "dupmd5filename", N.dupmd5 }, { "dupindexfilename", N.dupindex }
+		};
+		for (auto const & o : outs)
+		{
+			if (o.second.empty() || o.second == "-")
+				continue;
+			std::string::size_type const slash = o.second.find_last_of('/');
+			std::string const dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : o.second.substr(0, slash));
+			struct stat sb;
+			int err = 0;
+			if (::stat(o.second.c_str(), &sb) == 0)
+			{
+				if (S_ISDIR(sb.st_mode))
+					err = EISDIR;
+				else if (::access(o.second.c_str(), W_OK) != 0)
+					err = errno;
+			}
+			else if (errno != ENOENT)
+				err = errno;
+			if (!err && ::access(dir.c_str(), W_OK | X_OK) != 0)
+				err = errno;
+			if (err)
+				fail("[E] cannot write output file " + o.second + " (" + o.first + "): " + std::strerror(err));
 		}
 	}
 
@@ -494,6 +534,7 @@ namespace
 		tarvic::fastx::FastATwoBitTable const twobit;
 
 		checkOutputsAgainstInputs(arginfo, inputs);
+		checkOutputsWritable(arginfo);
 
 		std::string const tmpprefix = arginfo.getUnparsedValue("tmpfile", arginfo.getDefaultTmpFileName());
 		std::string const tmpreadgather = tmpprefix + "_readgather";
@@ -1009,15 +1050,16 @@ namespace
 				<< fragrtc.getElapsedSeconds() << " (" << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << ")" << std::endl;
 		}
 
-		// metrics and distance lines
+		// metrics and distance lines, into a file under a temporary name beside the metrics file
+		// (registered, so a failed run removes it), moved into place once the whole run succeeded
+		std::string const metricsname = nonEmptyValue(arginfo, "M");
+		std::string const metricstmpname = metricsname.empty() ? std::string() : metricsname + ".tmp" + std::to_string(::getpid());
 		{
-			std::string const metricsname = nonEmptyValue(arginfo, "M");
-			std::unique_ptr<std::ofstream> metricsfile;
+			std::unique_ptr<tarvic::aio::OutputStreamInstance> metricsfile;
 			if (!metricsname.empty())
 			{
-				metricsfile.reset(new std::ofstream(metricsname, std::ios::binary | std::ios::trunc));
-				if (!*metricsfile)
-					fail("[E] failed to open metrics file " + metricsname);
+				tarvic::util::TempFileRemovalContainer::addTempFile(metricstmpname);
+				metricsfile.reset(new tarvic::aio::OutputStreamInstance(metricstmpname));
 			}
 			std::ostream & metricsstr = metricsfile ? static_cast<std::ostream &>(*metricsfile) : std::cerr;
 
@@ -1031,17 +1073,16 @@ namespace
 			}
 			optmarkdist.print(metricsstr, "[OPTDIST]");
 			metricsstr.flush();
-			if (metricsfile)
-			{
-				metricsfile->close();
-				if (!*metricsfile)
-					fail("[E] failed to write metrics file " + metricsname);
-			}
+			if (metricsfile && !*metricsfile)
+				fail("[E] failed to write metrics file " + metricsname);
 		}
 
 		markOptDuplicatesInFile(arginfo, verbose, header, static_cast<uint64_t>(maxrank < 0 ? 0 : maxrank), lines, mod, DSCV,
 			tmpalignments, rewritebam != 0, fromStdin, tmpindex, getProgId(), orvane::Licensing::getVersion(),
 			tmpoptname, odtag, addmatecigar ? tmpmatecigar : std::string());
+
+		if (!metricsname.empty() && std::rename(metricstmpname.c_str(), metricsname.c_str()) != 0)
+			fail("[E] failed to move metrics file into place as " + metricsname + ": " + std::strerror(errno));
 
 		if (verbose)
 			std::cerr << "[V] " << tarvic::util::MemUsage() << " " << globrtc.getElapsedSeconds()

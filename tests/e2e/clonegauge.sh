@@ -99,6 +99,34 @@ u1 1 NM:i:0"
 $got"
 samtools view nm.out.bam | grep -q $'\tod:Z:' && fail "odtag=NM: an od tag stayed"
 
+# --- outputs that cannot be written fail before the input is read, naming the output and the
+# system's reason; a failed run leaves no metrics file
+while IFS='|' read -r args what path; do
+  rm -f ow.met
+  # shellcheck disable=SC2086
+  run I=golden.bam $args
+  [ "$rc" -eq 1 ] || fail "$what: exit $rc"
+  grep -q "$path.*\(No such file or directory\|Is a directory\)" "$work/err" || fail "$what: no path and system reason: $err"
+  [ -e ow.met ] && fail "$what: metrics file left behind"
+  notmp "$what"
+  # checked before the input is opened: a missing input is not what is reported
+  # shellcheck disable=SC2086
+  run I=missing.bam $args
+  grep -q "$path" "$work/err" || fail "$what: input opened before the outputs were checked: $err"
+done <<'CASES'
+O=/nonexistent/x.bam M=ow.met|output in a missing directory|/nonexistent/x.bam
+O=ow.bam M=/nonexistent/x.met|metrics in a missing directory|/nonexistent/x.met
+O=ow.bam M=ow.met rmdup=1 D=/nonexistent/d.bam|duplicates in a missing directory|/nonexistent/d.bam
+O=ow.bam M=ow.met md5=1 md5filename=/nonexistent/x.md5|md5 in a missing directory|/nonexistent/x.md5
+O=tmp M=ow.met|output names a directory|tmp
+CASES
+# an output that fails only in the second pass (a pipe as the input): no metrics file either
+rm -f pm.met
+run I=<(cat golden.bam) O=pm.bam M=pm.met
+[ "$rc" -eq 1 ] || fail "pipe input: exit $rc"
+[ -e pm.met ] && fail "pipe input: metrics file written by a failed run"
+ls pm.met* 2>/dev/null | grep -q . && fail "pipe input: temporary metrics file left: $(ls pm.met*)"
+
 # --- unknown keys (a typo, another tool's names) are warned about, one line each, and the run
 # goes on as without them
 run I=golden.bam O=uk.bam M=uk.met rmdupp=1 INPUT=golden.bam
