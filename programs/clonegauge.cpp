@@ -97,7 +97,9 @@ namespace
 	std::string getDefaultODTag() { return "od"; }
 	std::string getDefaultInputFormat() { return "bam"; }
 	unsigned int getDefaultAddMateCigar() { return 0; }
-	// in-memory block of the sorts of optical names and mate CIGARs: few runs, one merge
+	// in-memory block of the sorts of optical names and mate CIGARs: 64 MiB rather than the
+	// external sort's default of 1 MiB, so that a large input gives few runs and one merge; it
+	// bounds the memory of these sorts
 	uint64_t getReduceSortBlockBytes() { return 64ull * 1024 * 1024; }
 	// the smallest collation hash and list that are split between two collating threads
 	unsigned int getMinShardedHashBits() { return 16; }
