@@ -193,16 +193,22 @@ namespace
 		}
 	};
 
-	// refuses any output (the main one, the duplicates file, metrics, side files) naming an input
-	void checkOutputsAgainstInputs(ArgInfo const & arginfo, std::vector<std::string> const & inputs)
+	// every output file of the run (the main one, the duplicates file, metrics, side files) with
+	// the key that names it; an empty name is an output that is not written or goes to a stream
+	std::vector<std::pair<std::string, std::string>> namedOutputs(ArgInfo const & arginfo)
 	{
 		OutputNames const N(arginfo);
-		std::vector<std::pair<std::string, std::string>> const outs = {
+		return {
 			{ "O", N.output }, { "D", N.dups }, { "M", nonEmptyValue(arginfo, "M") },
 			{ "md5filename", N.md5 }, { "indexfilename", N.index },
 			{ "dupmd5filename", N.dupmd5 }, { "dupindexfilename", N.dupindex }
 		};
-		for (auto const & o : outs)
+	}
+
+	// refuses any output naming an input
+	void checkOutputsAgainstInputs(ArgInfo const & arginfo, std::vector<std::string> const & inputs)
+	{
+		for (auto const & o : namedOutputs(arginfo))
 		{
 			if (o.second.empty())
 				continue;
@@ -218,13 +224,7 @@ namespace
 	// system's reason.
 	void checkOutputsWritable(ArgInfo const & arginfo)
 	{
-		OutputNames const N(arginfo);
-		std::vector<std::pair<std::string, std::string>> const outs = {
-			{ "O", N.output }, { "D", N.dups }, { "M", nonEmptyValue(arginfo, "M") },
-			{ "md5filename", N.md5 }, { "indexfilename", N.index },
-			{ "dupmd5filename", N.dupmd5 }, { "dupindexfilename", N.dupindex }
-		};
-		for (auto const & o : outs)
+		for (auto const & o : namedOutputs(arginfo))
 		{
 			if (o.second.empty() || o.second == "-")
 				continue;

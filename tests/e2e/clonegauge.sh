@@ -274,15 +274,21 @@ run I=half1.bam I=half2.bam O=m2.bam M=m2.met
 cmp -s <(body m1.bam) <(body m2.bam) || fail "two inputs differ from the merged file"
 [ "$(metline m1.met)" = "$(metline m2.met)" ] || fail "two inputs: metrics differ"
 
-# --- SIGTERM while the first pass waits for more input leaves no temporary file
+# starts clonegauge in the background on a pipe that stays open (holder) after the example
+# input, and waits until its first temporary file appeared; sets pid and holder
 mkfifo fifo
-sleep 600 > fifo &
-holder=$!
-"$cg" verbose=0 tmpfile="$work/tmp/t" O=sig.bam M=sig.met < fifo 2>/dev/null &
-pid=$!
-cat ex.bam > fifo
-for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
-[ -n "$(ls -A tmp)" ] || fail "SIGTERM: no temporary file appeared"
+start_waiting_run() {
+  sleep 600 > fifo &
+  holder=$!
+  "$cg" verbose=0 tmpfile="$work/tmp/t" O="$1" M="$1.met" < fifo 2>/dev/null &
+  pid=$!
+  cat ex.bam > fifo
+  for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
+  [ -n "$(ls -A tmp)" ] || fail "$1: no temporary file appeared"
+}
+
+# --- SIGTERM while the first pass waits for more input leaves no temporary file
+start_waiting_run sig.bam
 sleep 0.5
 kill -TERM "$pid"
 set +e; wait "$pid"; rc=$?; set -e
@@ -293,12 +299,7 @@ notmp SIGTERM
 
 # --- a background job of a script starts with SIGINT ignored (as a run under nohup starts with
 # SIGHUP ignored): the signal must not end it, and the finished run leaves no temporary file
-sleep 600 > fifo &
-holder=$!
-"$cg" verbose=0 tmpfile="$work/tmp/t" O=ign.bam M=ign.met < fifo 2>/dev/null &
-pid=$!
-cat ex.bam > fifo
-for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
+start_waiting_run ign.bam
 kill -INT "$pid"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "ignored SIGINT ended the run"

@@ -121,56 +121,47 @@ TEST(SimpleThreadPool, SubIdAndPriorityOrderBehindABusyWorker)
 
 TEST(SimpleThreadPool, DifferentDispatchersRunInEnqueueOrder)
 {
-	SimpleThreadPool pool(1);
-	RecordingDispatcher D;
-	uint64_t const a = pool.getNextDispatcherId();
-	uint64_t const b = pool.getNextDispatcherId();
-	pool.registerDispatcher(a, &D);
-	pool.registerDispatcher(b, &D);
+	// packages queued behind a busy worker, in this order: (dispatcher a or b, sub id); they run
+	// in enqueue order, whatever the dispatcher ids and sub ids
+	struct Item { bool second; uint64_t subid; };
+	struct Case { char const * why; std::vector<Item> items; };
+	Case const cases[] = {
+		{ "the larger dispatcher id first", { { true, 0 }, { false, 0 }, { true, 0 } } },
+		{ "sub ids order one dispatcher's packages only", { { false, 7 }, { true, 2 }, { false, 9 } } },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.why);
+		SimpleThreadPool pool(1);
+		RecordingDispatcher D;
+		uint64_t const a = pool.getNextDispatcherId();
+		uint64_t const b = pool.getNextDispatcherId();
+		pool.registerDispatcher(a, &D);
+		pool.registerDispatcher(b, &D);
 
-	TestPackage blocker(0, a, 0, 0, TestPackage::block);
-	pool.enque(&blocker);
-	D.entered.wait();
-	// the larger dispatcher id first: enqueue order decides, not the id
-	TestPackage pb(0, b, 0, 1), pa(0, a, 0, 2), pb2(0, b, 0, 3);
-	pool.enque(&pb);
-	pool.enque(&pa);
-	pool.enque(&pb2);
-	TestPackage last(0, a, 0, 4, TestPackage::block);
-	pool.enque(&last);
-	D.release.post();
-	D.entered.wait();
-	EXPECT_EQ(D.getOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
-	D.release.post();
-	pool.terminate();
-	pool.join();
-}
-
-TEST(SimpleThreadPool, DispatchersWithSubIdsRunInEnqueueOrder)
-{
-	SimpleThreadPool pool(1);
-	RecordingDispatcher D;
-	uint64_t const a = pool.getNextDispatcherId();
-	uint64_t const b = pool.getNextDispatcherId();
-	pool.registerDispatcher(a, &D);
-	pool.registerDispatcher(b, &D);
-
-	TestPackage blocker(0, a, 0, 0, TestPackage::block);
-	pool.enque(&blocker);
-	D.entered.wait();
-	// a's package has the larger sub id but was enqueued first: sub ids order one dispatcher's
-	// packages only
-	TestPackage pa(0, a, 7, 1), pb(0, b, 2, 2);
-	pool.enque(&pa);
-	pool.enque(&pb);
-	TestPackage last(0, b, 9, 3, TestPackage::block);
-	pool.enque(&last);
-	D.release.post();
-	D.entered.wait();
-	EXPECT_EQ(D.getOrder(), (std::vector<int>{0, 1, 2, 3}));
-	D.release.post();
-	pool.terminate();
-	pool.join();
+		TestPackage blocker(0, a, 0, 0, TestPackage::block);
+		pool.enque(&blocker);
+		D.entered.wait();
+		std::vector<std::unique_ptr<TestPackage>> queued;
+		std::vector<int> want{ 0 };
+		for (auto const & item : c.items)
+		{
+			int const tag = static_cast<int>(queued.size()) + 1;
+			queued.emplace_back(new TestPackage(0, item.second ? b : a, item.subid, tag));
+			pool.enque(queued.back().get());
+			want.push_back(tag);
+		}
+		int const lasttag = static_cast<int>(queued.size()) + 1;
+		TestPackage last(0, a, 100, lasttag, TestPackage::block);
+		pool.enque(&last);
+		want.push_back(lasttag);
+		D.release.post();
+		D.entered.wait();
+		EXPECT_EQ(D.getOrder(), want);
+		D.release.post();
+		pool.terminate();
+		pool.join();
+	}
 }
 
 TEST(SimpleThreadPoolWorkPackageComparator, PairwiseRules)
