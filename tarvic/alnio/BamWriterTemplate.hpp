@@ -13,6 +13,10 @@
  * buffer and encodes one record into it (the text form of BamAlignmentEncoderBase, with its
  * errors); putAuxNumber(tag, type, value) and putAuxString(tag, value) append aux fields to it;
  * commit() writes it as one record (writeBamBlock).
+ *
+ * Only flush() writes the end-of-file block. A writer destroyed without flush() leaves the file
+ * without it, so that a forgotten flush() does not look complete, and says so on standard error
+ * (unless an exception is unwinding: the caller reports that failure itself).
  */
 #ifndef TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
 #define TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
@@ -25,6 +29,8 @@
 #include <tarvic/fastx/EntityBuffer.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
 
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,11 +53,15 @@ namespace tarvic
 			std::unique_ptr<BamHeader> uheader;
 			BamHeader & header;
 			bool flushed;
+			// flush() was called, whether it succeeded or not
+			bool flushcalled;
+			int const uncaughtAtConstruction;
 
 			public:
 			BamWriterTemplate(stream_base_type & rstreambase, BamHeader const & rheader,
 				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr)
-			: streambase(rstreambase), seqtab(), buffer(128), uheader(rheader.uclone()), header(*uheader), flushed(false)
+			: streambase(rstreambase), seqtab(), buffer(128), uheader(rheader.uclone()), header(*uheader), flushed(false),
+			  flushcalled(false), uncaughtAtConstruction(std::uncaught_exceptions())
 			{
 				if (callbacks)
 					for (auto * cb : *callbacks)
@@ -60,7 +70,19 @@ namespace tarvic
 				header.serialise(streambase.getStream());
 			}
 
-			~BamWriterTemplate() override {}
+			~BamWriterTemplate() override
+			{
+				if (!flushcalled && std::uncaught_exceptions() <= uncaughtAtConstruction)
+				{
+					try
+					{
+						std::cerr << "[E] BamWriter destroyed without flush(): the output is incomplete (no end-of-file block)" << std::endl;
+					}
+					catch (...)
+					{
+					}
+				}
+			}
 
 			typename std::remove_reference_t<decltype(std::declval<stream_base_type &>().getStream())> & getStream()
 			{
@@ -120,6 +142,7 @@ namespace tarvic
 
 			void flush() override
 			{
+				flushcalled = true;
 				streambase.flush();
 				flushed = true;
 			}
