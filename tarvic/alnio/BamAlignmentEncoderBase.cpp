@@ -1,8 +1,4 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
-#include <tarvic/alnio/CigarStringParserBase.hpp>
-
-#include <algorithm>
-#include <limits>
 
 namespace tarvic
 {
