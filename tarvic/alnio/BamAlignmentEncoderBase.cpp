@@ -1,4 +1,5 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
+#include <tarvic/util/stringFunctions.hpp>
 
 namespace tarvic
 {
@@ -15,7 +16,7 @@ namespace tarvic
 		void BamAlignmentEncoderBase::throwInvalidName(char const * name, uint32_t const namelen)
 		{
 			tarvic::exception::TarvicException se;
-			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment(): name " << std::string(name, name + namelen)
+			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment(): name " << tarvic::util::stringFunctions::quoteForMessage(name, namelen)
 				<< " is invalid (cannot be stored in a BAM file)" << std::endl;
 			se.finish();
 			throw se;
@@ -24,7 +25,7 @@ namespace tarvic
 		void BamAlignmentEncoderBase::throwNameTooLong(char const * name, uint32_t const namelen)
 		{
 			tarvic::exception::TarvicException se;
-			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment: name \"" << std::string(name, name + namelen)
+			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment: name \"" << tarvic::util::stringFunctions::quoteForMessage(name, namelen)
 				<< "\"  is too long " << namelen << std::endl;
 			se.finish();
 			throw se;

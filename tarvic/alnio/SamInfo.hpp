@@ -12,6 +12,10 @@
  * of their field's range are errors, CIGAR lengths must be below 2^28, RNAME and RNEXT must be
  * "*", "=" (RNEXT) or a reference of the header, a B array needs one of the subtypes cCsSiIf and
  * a type-A value must be a printable character other than space.
+ * Accepted as other SAM readers do: numbers with a leading '+', a CRLF line end (the '\r' is
+ * dropped), and sequence letters of the SAM class without a BAM code (U, E, '.', ...), which are
+ * stored as N with one warning per SamInfo. Refused: QUAL other than "*" when SEQ is "*".
+ * Texts from the line are quoted in messages with at most 256 characters.
  */
 #ifndef TARVIC_ALNIO_SAMINFO_HPP
 #define TARVIC_ALNIO_SAMINFO_HPP
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,6 +75,8 @@ namespace tarvic
 			std::istringstream floatstream;
 			std::vector<int64_t> intarray;
 			std::vector<float> floatarray;
+			std::string seqfill;
+			bool warneduncoded;
 			char const * linea;
 			char const * linee;
 
@@ -86,6 +93,7 @@ namespace tarvic
 
 			private:
 			void parseAuxField(char const * fa, char const * fe);
+			void mapUncodedBases();
 			bool parseFloat(char const * a, char const * e, float & f, bool & rest);
 			int32_t lookupRef(char const * a, uint64_t n, char const * what) const;
 		};

@@ -95,10 +95,11 @@ TEST(SamInfo, EdgeCasesOfColumns)
 			EXPECT_EQ(q[i], 0xFF);
 	}
 	{
-		// SEQ "*" drops the qualities and skips the length checks
+		// SEQ "*" skips the length checks; qualities without a sequence are refused
 		Parsed P;
-		P.parse("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\tIIII");
+		P.parse("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\t*");
 		EXPECT_EQ(P.A.getLseq(), 0);
+		EXPECT_THROW(P.parse("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\tIIII"), tarvic::exception::TarvicException);
 	}
 	{
 		// secondary and QC-fail together, or unmapped: no CIGAR length check
