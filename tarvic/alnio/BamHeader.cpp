@@ -6,11 +6,38 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 namespace tarvic
 {
 	namespace alnio
 	{
+		namespace
+		{
+			// @SQ LN: decimal digits, 1 to 2^31-1 (the BAM field is an int32)
+			uint64_t parseSequenceLength(std::string const & v, std::string const & line)
+			{
+				uint64_t ln = 0;
+				bool ok = !v.empty();
+				for (uint64_t i = 0; ok && i < v.size(); ++i)
+				{
+					ok = v[i] >= '0' && v[i] <= '9';
+					ln = ln * 10 + static_cast<uint64_t>(v[i] - '0');
+					ok = ok && ln <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+				}
+				if (!ok || ln == 0)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "BamHeader: invalid LN value " << v << " in header line " << line
+						<< " (LN must be 1 to 2147483647)" << std::endl;
+					se.finish();
+					throw se;
+				}
+				return ln;
+			}
+		}
+
 		BamHeader::BamHeader() : numlibraries(0) {}
 		BamHeader::~BamHeader() {}
 
@@ -46,9 +73,7 @@ namespace tarvic
 			for (auto const & l : sq)
 			{
 				std::string const & sn = l.getValue("SN");
-				std::istringstream lnstr(l.getValue("LN"));
-				uint64_t ln = 0;
-				lnstr >> ln;
+				uint64_t const ln = parseSequenceLength(l.getValue("LN"), l.line);
 				putLE<std::ostream, uint32_t>(block, static_cast<uint32_t>(sn.size() + 1));
 				block.write(sn.data(), sn.size());
 				block.put(0);
@@ -248,9 +273,30 @@ namespace tarvic
 			return std::shared_ptr<tarvic::trie::LinearHashTrie<char, unsigned int> >(T.toLinearHashTrie<unsigned int>().release());
 		}
 
+		void BamHeader::checkReferences() const
+		{
+			std::unordered_set<std::string_view> names;
+			names.reserve(chromosomes.size());
+			for (auto const & c : chromosomes)
+			{
+				if (c.length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+					throwMalformed("length " + std::to_string(c.length) + " of reference " + c.name + " is out of range");
+				// two references of one name make every lookup by name ambiguous
+				if (!names.insert(std::string_view(c.name)).second)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "BamHeader::init(): Reference sequence name " << c.name << " is not unique." << std::endl;
+					se.finish();
+					throw se;
+				}
+			}
+		}
+
 		void BamHeader::initSetup()
 		{
-			text = rewriteHeader(text, chromosomes, "");
+			checkReferences();
+			// a malformed field is reported once here and not kept, so no header we write holds it
+			text = rewriteHeader(HeaderLine::removeMalformedFields(text), chromosomes, "");
 			readgroups = getReadGroups(text);
 
 			rgtrie = computeRgTrie(readgroups);
@@ -303,10 +349,7 @@ namespace tarvic
 						continue;
 					if (f.first == "LN")
 					{
-						std::istringstream lnstr(f.second);
-						uint64_t ln = 0;
-						lnstr >> ln;
-						if (ln != c.length)
+						if (parseSequenceLength(f.second, it->line) != c.length)
 						{
 							tarvic::exception::TarvicException se;
 							se.getStream() << "BAM header is not consistent (binary and text do not match) for " << it->line << std::endl;

@@ -78,11 +78,57 @@ namespace tarvic
 			for (uint64_t i = 1; i < tokens.size(); ++i)
 			{
 				std::string const & t = tokens[i];
-				if (t.size() > 2 && t[2] == ':')
+				if (!isMalformedField(t))
 					fields[t.substr(0, 2)] = t.substr(3);
-				else if (type != "CO")
-					std::cerr << "Malformed SAM header line: " << line << std::endl;
 			}
+		}
+
+		std::string HeaderLine::removeMalformedFields(std::string const & text)
+		{
+			// well-formed text is copied as it is; only a line with a malformed field is split
+			auto const hasMalformed = [&text](uint64_t a, uint64_t const e) {
+				if (e - a >= 3 && text.compare(a, 3, "@CO") == 0)
+					return false;
+				uint64_t t = text.find('\t', a);
+				while (t != std::string::npos && t < e)
+				{
+					uint64_t const f = t + 1;
+					uint64_t const g = std::min<uint64_t>(text.find('\t', f), e);
+					if (!(g - f > 2 && text[f + 2] == ':'))
+						return true;
+					t = g;
+				}
+				return false;
+			};
+
+			std::string out;
+			out.reserve(text.size());
+			std::set<std::string> warned;
+			uint64_t low = 0;
+			while (low < text.size())
+			{
+				uint64_t high = text.find('\n', low);
+				bool const newline = high != std::string::npos;
+				if (!newline)
+					high = text.size();
+				if (!hasMalformed(low, high))
+					out.append(text, low, high - low);
+				else
+				{
+					std::string const line = text.substr(low, high - low);
+					if (warned.insert(line).second)
+						std::cerr << "Malformed SAM header line: " << line << std::endl;
+					std::vector<std::string> const tokens = splitTabs(line);
+					out += tokens[0];
+					for (uint64_t i = 1; i < tokens.size(); ++i)
+						if (!isMalformedField(tokens[i]))
+							out += "\t" + tokens[i];
+				}
+				if (newline)
+					out += '\n';
+				low = high + 1;
+			}
+			return out;
 		}
 
 		std::string const & HeaderLine::getValue(std::string const & key) const

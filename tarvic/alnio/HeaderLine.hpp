@@ -4,7 +4,11 @@
  * The constructor parses a line (without its newline): the first tab-separated field must be
  * '@' plus two characters, else TarvicException "Malformed SAM header line: " + line. Fields of
  * the form KK:value fill `fields` (a later key replaces an earlier one); any other field of a
- * non-@CO line is reported on standard error as "Malformed SAM header line: " + line and ignored.
+ * non-@CO line is ignored silently (isMalformedField).
+ * removeMalformedFields(text): the text without such fields; each distinct line that loses a field
+ * is reported once on standard error as "Malformed SAM header line: " + line. BamHeader runs it
+ * once when it sets up a header, so the text it keeps and writes holds only well-formed fields
+ * and later parses of that text find nothing to report.
  * getValue() throws for a missing key. extractLines*() parse every non-empty line of a text.
  */
 #ifndef TARVIC_ALNIO_HEADERLINE_HPP
@@ -43,6 +47,8 @@ namespace tarvic
 			void printAttributesInOrder(std::ostream & out, char const * const * keys) const;
 
 			static std::vector<std::string> splitTabs(std::string const & s);
+			static bool isMalformedField(std::string const & field) { return !(field.size() > 2 && field[2] == ':'); }
+			static std::string removeMalformedFields(std::string const & text);
 			static std::vector<HeaderLine> extractLines(std::string const & text);
 			static std::vector<HeaderLine> extractLinesByType(std::string const & text, std::set<std::string> const & types);
 			static std::vector<HeaderLine> extractLinesByType(std::string const & text, std::string const & type);
