@@ -337,11 +337,12 @@ namespace tarvic
 				if (r.validity != validity_ok)
 					return r;
 				int64_t const numref = static_cast<int64_t>(header.getNumRef());
+				// a reference id is -1 (none) or 0 ... n_ref-1; other readers refuse any other value
 				int32_t const refid = getRefID(D);
-				if (refid >= 0 && refid >= numref)
+				if (refid < -1 || refid >= numref)
 					return BamAlignmentValidityResult(validity_bad_refid);
 				int32_t const nextrefid = getNextRefID(D);
-				if (nextrefid >= 0 && nextrefid >= numref)
+				if (nextrefid < -1 || nextrefid >= numref)
 					return BamAlignmentValidityResult(validity_bad_next_refid);
 				return r;
 			}
