@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 using namespace tarvic::alnio;
@@ -103,6 +104,28 @@ namespace
 	}
 }
 
+TEST(BamAlignmentFormat, FloatsReadBackToTheSameValue)
+{
+	BamHeader const H(hdr);
+	struct Case { char const * in; char const * out; } const cases[] = {
+		{ "1e-20", "1e-20" }, { "0.1", "0.1" }, { "-2", "-2" }, { "0", "0" }, { "123456.7", "123456.7" },
+		{ "3.4028235e38", "3.4028235e+38" }, { "1.17549435e-38", "1.1754944e-38" }, { "-7.5e-10", "-7.5e-10" },
+		{ "0.333333343", "0.33333334" }, { "16777216", "16777216" },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.in);
+		std::string const line = std::string("r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:") + c.in + "\tXB:B:f," + c.in;
+		std::string const out = parse(H, line).formatAlignment(H);
+		EXPECT_EQ(out, std::string("r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:") + c.out + "\tXB:B:f," + c.out);
+		// SAM to SAM keeps every float bit
+		BamAlignment const A = parse(H, line);
+		BamAlignment const B = parse(H, out);
+		ASSERT_EQ(A.recordLength, B.recordLength);
+		EXPECT_EQ(std::memcmp(A.D(), B.D(), A.recordLength), 0);
+	}
+}
+
 TEST(BamAlignmentFormat, LineRules)
 {
 	BamHeader const H(hdr);
@@ -112,9 +135,9 @@ TEST(BamAlignmentFormat, LineRules)
 		// mate on the same reference prints "=", qualities of 0xFF print "*"
 		{ "r\t1\tc4\t5\t7\t2M\tc4\t9\t-3\tAC\t*", "r\t1\tc4\t5\t7\t2M\t=\t9\t-3\tAC\t*" },
 		{ "r\t1\tc4\t5\t7\t2M\tchr1\t9\t-3\tAC\tI#", "r\t1\tc4\t5\t7\t2M\tchr1\t9\t-3\tAC\tI#" },
-		// integer types all print as i, floats with %f
+		// integer types all print as i, floats in the shortest form that reads back the same
 		{ "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:1.5\tXB:B:s,-1,2\tXE:B:c",
-		  "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:1.500000\tXB:B:s,-1,2\tXE:B:c" },
+		  "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:1.5\tXB:B:s,-1,2\tXE:B:c" },
 	};
 	for (auto const & c : cases)
 		EXPECT_EQ(parse(H, c.in).formatAlignment(H), c.out);
