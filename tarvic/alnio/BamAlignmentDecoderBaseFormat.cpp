@@ -185,7 +185,9 @@ void tarvic::alnio::BamAlignmentDecoderBase::formatAlignment(std::ostream & out,
 {
 	out.write(getReadName(D), getLReadName(D) - 1);
 	out.put('\t');
-	printNumber16(out, static_cast<uint16_t>(getFlags(D) & 0x7FFF));
+	// bit 0x8000 shows unless it marks the long-CIGAR form (a count of 65,536 or more)
+	uint32_t const flags = getFlags(D);
+	printNumber16(out, static_cast<uint16_t>((getNCigar(D) >= (1u << 16)) ? (flags & 0x7FFF) : flags));
 	out.put('\t');
 	out << header.getRefIDName(getRefID(D));
 	out.put('\t');

@@ -62,6 +62,16 @@ namespace tarvic
 				bin = (pos < 0) ? BamAlignmentReg2Bin::reg2bin(-1, 0) : BamAlignmentReg2Bin::reg2bin(pos, pos + 1);
 			else
 				bin = BamAlignmentReg2Bin::reg2bin(pos, pos + static_cast<int64_t>(reflen));
+
+			if (ncigar < (1u << 16))
+			{
+				// FLAG bit 0x8000 as an ordinary flag bit (from another tool): the record as it is,
+				// its bin (0 in memory) computed again
+				out.reset();
+				out.put(D, n);
+				putLESingle<uint16_t>(out.begin(), 10, static_cast<uint16_t>(bin & 0xFFFF));
+				return true;
+			}
 			uint32_t const lseq = static_cast<uint32_t>(dec::getLseq(D));
 
 			uint64_t const precigar = dec::getNumPreCigarBytes(D);

@@ -143,11 +143,9 @@ void tarvic::alnio::SamInfo::parseSamLine(Column const * c)
 		parseCigar(cigar, cigar + cigarlen);
 	else
 		cigopnum = 0;
-	// 4. FLAG; 0x8000 is the in-memory marker of a long CIGAR and never valid in text
+	// 4. FLAG (bit 0x8000 is an ordinary flag bit in text, as other readers take it)
 	if (flag < 0 || flag > 0xFFFF)
 		samError(std::string(lineprefix) + "invalid flag " + std::to_string(flag) + "\n");
-	if (flag & 0x8000)
-		samError(std::string(lineprefix) + "invalid flag " + std::to_string(flag) + " (bit 0x8000 is reserved)\n");
 	// 5. RNAME
 	if (rnamedefined)
 	{

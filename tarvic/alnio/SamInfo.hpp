@@ -8,7 +8,7 @@
  * fields and hands it to the target by exchanging storage. Every violation throws a
  * TarvicException quoting the offending text; the target then keeps its previous record.
  * Stricter than the bare column rules so that no record leaves here that the BAM validity check
- * rejects or that would be stored with a wrapped value: FLAG bit 0x8000 is refused, numbers out
+ * rejects or that would be stored with a wrapped value: numbers out
  * of their field's range are errors, CIGAR lengths must be below 2^28, RNAME and RNEXT must be
  * "*", "=" (RNEXT) or a reference of the header, a B array needs one of the subtypes cCsSiIf and
  * a type-A value must be a printable character other than space.

@@ -158,11 +158,18 @@ TEST(BamAlignmentFormat, LineRules)
 	EXPECT_EQ(A.formatAlignment(H), "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXc:i:-128\tXC:i:200\tXs:i:-32768\tXS:i:65535"
 		"\tXi:i:-2147483648\tXI:i:4294967295\tXB:B:c,-128,127");
 
-	// the big-CIGAR marker never shows
+	// bit 0x8000 over a short CIGAR is an ordinary flag bit and shows
 	BamAlignment B = parse(H, "r\t17\tchr1\t5\t0\t2M\t*\t0\t0\tAC\tII");
 	B.putFlags(0x8011);
 	B.data[10] = B.data[11] = 0; // high 16 bits of the CIGAR count in the big-CIGAR form
-	EXPECT_EQ(split(B.formatAlignment(H), '\t')[1], "17");
+	EXPECT_EQ(split(B.formatAlignment(H), '\t')[1], "32785");
+	// as the long-CIGAR marker it never shows
+	std::string cigar;
+	for (int i = 0; i < 32768; ++i)
+		cigar += "1M1I";
+	BamAlignment const L = parse(H, "r\t17\tchr1\t5\t0\t" + cigar + "\t*\t0\t0\t" + std::string(65536, 'A') + "\t*");
+	ASSERT_EQ(L.getFlags(), 0x8011u);
+	EXPECT_EQ(split(L.formatAlignment(H), '\t')[1], "17");
 
 	// an aux field of unknown type
 	BamAlignment U = parse(H, "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXZ:Z:ab");

@@ -175,7 +175,6 @@ TEST(SamInfo, MalformedLines)
 		{ mod(8, "-2147483649"), "tarvic::alnio::SamInfoBase: unable to parse -2147483649 as number for tlen (out of range)\n" },
 		{ mod(1, "70000"), "tarvic::alnio::SamInfo::parseSamLine: invalid flag 70000\n" },
 		{ mod(1, "-1"), "tarvic::alnio::SamInfo::parseSamLine: invalid flag -1\n" },
-		{ mod(1, "32768"), "tarvic::alnio::SamInfo::parseSamLine: invalid flag 32768 (bit 0x8000 is reserved)\n" },
 		{ mod(2, ""), "tarvic::alnio::SamInfo::parseSamLine: invalid empty rname field\n" },
 		{ mod(2, "=chr1"), "tarvic::alnio::SamInfo::parseSamLine: invalid rname field =chr1\n" },
 		{ mod(2, "chr 1"), "tarvic::alnio::SamInfo::parseSamLine: invalid rname field chr 1\n" },
