@@ -131,6 +131,60 @@ namespace tarvic
 			return out;
 		}
 
+		void HeaderLine::fieldsOf(std::string_view const line, field_views & fields)
+		{
+			fields.clear();
+			uint64_t t = line.find('\t');
+			while (t != std::string_view::npos)
+			{
+				uint64_t const f = t + 1;
+				t = line.find('\t', f);
+				std::string_view const field = line.substr(f, (t == std::string_view::npos) ? std::string_view::npos : t - f);
+				if (field.size() > 2 && field[2] == ':')
+					fields.emplace_back(field.substr(0, 2), field.substr(3));
+			}
+			// as the map of the constructor: keys ascending, the last value of a key kept
+			std::stable_sort(fields.begin(), fields.end(), [](auto const & a, auto const & b) { return a.first < b.first; });
+			uint64_t o = 0;
+			for (uint64_t i = 0; i < fields.size(); ++i)
+			{
+				if (o && fields[o - 1].first == fields[i].first)
+					fields[o - 1] = fields[i];
+				else
+					fields[o++] = fields[i];
+			}
+			fields.resize(o);
+		}
+
+		std::unordered_map<std::string_view, std::string_view> HeaderLine::sqLinesByName(std::string const & text)
+		{
+			std::unordered_map<std::string_view, std::string_view> M;
+			field_views fields;
+			std::string_view const all(text);
+			uint64_t low = 0;
+			while (low < all.size())
+			{
+				uint64_t high = all.find('\n', low);
+				if (high == std::string_view::npos)
+					high = all.size();
+				std::string_view const line = all.substr(low, high - low);
+				low = high + 1;
+				if (line.empty())
+					continue;
+				uint64_t const first = std::min<uint64_t>(line.find('\t'), line.size());
+				if (first != 3 || line[0] != '@')
+					throwMalformed(std::string(line));
+				if (line.compare(0, 3, "@SQ") != 0)
+					continue;
+				fieldsOf(line, fields);
+				auto const sn = std::find_if(fields.begin(), fields.end(), [](auto const & f) { return f.first == "SN"; });
+				if (sn == fields.end())
+					HeaderLine(std::string(line)).getValue("SN");
+				M[sn->second] = line;
+			}
+			return M;
+		}
+
 		std::string const & HeaderLine::getValue(std::string const & key) const
 		{
 			auto const it = fields.find(key);

@@ -10,6 +10,13 @@
  * once when it sets up a header, so the text it keeps and writes holds only well-formed fields
  * and later parses of that text find nothing to report.
  * getValue() throws for a missing key. extractLines*() parse every non-empty line of a text.
+ *
+ * Light views for headers of millions of lines (no map per line; the views point into the text):
+ * fieldsOf(line): the KK:value fields of one line as HeaderLine keeps them (malformed fields
+ *   skipped, a later key replacing an earlier one, keys ascending).
+ * sqLinesByName(text): every @SQ line by its SN value (a later line replacing an earlier one);
+ *   throws like the constructor for a line whose first field is not '@' plus two characters,
+ *   and like getValue for an @SQ line without SN.
  */
 #ifndef TARVIC_ALNIO_HEADERLINE_HPP
 #define TARVIC_ALNIO_HEADERLINE_HPP
@@ -18,6 +25,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvic
@@ -49,6 +59,10 @@ namespace tarvic
 			static std::vector<std::string> splitTabs(std::string const & s);
 			static bool isMalformedField(std::string const & field) { return !(field.size() > 2 && field[2] == ':'); }
 			static std::string removeMalformedFields(std::string const & text);
+
+			typedef std::vector<std::pair<std::string_view, std::string_view>> field_views;
+			static void fieldsOf(std::string_view line, field_views & fields);
+			static std::unordered_map<std::string_view, std::string_view> sqLinesByName(std::string const & text);
 			static std::vector<HeaderLine> extractLines(std::string const & text);
 			static std::vector<HeaderLine> extractLinesByType(std::string const & text, std::set<std::string> const & types);
 			static std::vector<HeaderLine> extractLinesByType(std::string const & text, std::string const & type);

@@ -3,7 +3,6 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/alnio/SamCharacterTables.hpp>
 #include <tarvic/exception/TarvicException.hpp>
-#include <tarvic/trie/Trie.hpp>
 #include <tarvic/util/stringFunctions.hpp>
 
 #include <cstring>
@@ -34,19 +33,14 @@ tarvic::alnio::SamInfo::SamInfo(BamHeader const & header, BamAlignment * rtarget
   rnext(nullptr), rnextdefined(status_absent), rnextlen(0), pnext(0), tlen(0),
   seq(nullptr), seqdefined(status_absent), seqlen(0), qualfill(),
   qual(nullptr), qualdefined(status_absent), quallen(0),
-  fields(), cigop(), cigopnum(0), seqenc(), refnames(), buffer(128), target(rtarget),
+  fields(), cigop(), cigopnum(0), seqenc(), refnames(header.getChromosomes()), buffer(128), target(rtarget),
   numparser(), floatstream(), intarray(), floatarray(), seqfill(), warneduncoded(false), linea(nullptr), linee(nullptr)
 {
-	tarvic::trie::Trie<char> trie;
-	std::vector<Chromosome> const & chr = header.getChromosomes();
-	for (uint64_t i = 0; i < chr.size(); ++i)
-		trie.insert(chr[i].name, static_cast<int64_t>(i));
-	refnames = trie.toLinearHashTrie<uint32_t>();
 }
 
 int64_t tarvic::alnio::SamInfo::getRefIdForName(char const * a, char const * e) const
 {
-	return refnames->searchCompleteNoFailure(a, e);
+	return refnames.lookup(a, e);
 }
 
 int32_t tarvic::alnio::SamInfo::lookupRef(char const * a, uint64_t const n, char const * what) const

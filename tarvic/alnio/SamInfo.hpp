@@ -24,11 +24,11 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamSeqEncodeTable.hpp>
+#include <tarvic/alnio/ReferenceNameIndex.hpp>
 #include <tarvic/alnio/SamInfoBase.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/fastx/EntityBuffer.hpp>
 #include <tarvic/math/DecimalNumberParser.hpp>
-#include <tarvic/trie/LinearHashTrie.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -66,7 +66,8 @@ namespace tarvic
 			uint64_t cigopnum;
 
 			BamSeqEncodeTable seqenc;
-			std::unique_ptr<tarvic::trie::LinearHashTrie<char, uint32_t>> refnames;
+			// reference name to index: a compact hash index (a header may hold millions of names)
+			ReferenceNameIndex refnames;
 			buffer_type buffer;
 			BamAlignment * target;
 

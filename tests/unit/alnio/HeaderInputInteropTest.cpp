@@ -4,6 +4,7 @@
 #include "alnio/BamFileSupport.hpp"
 
 #include <tarvic/alnio/BamHeader.hpp>
+#include <tarvic/alnio/ReferenceNameIndex.hpp>
 #include <tarvic/alnio/SamDecoder.hpp>
 #include <tarvic/alnio/SamEncoder.hpp>
 #include <tarvic/exception/TarvicException.hpp>
@@ -123,4 +124,49 @@ TEST(HeaderInputInterop, MalformedFieldWarnedOnceAndNotWritten)
 	// samtools refuses the input's header but reads ours
 	EXPECT_NE(orvanetest::status("samtools view -H " + sam + " >/dev/null 2>&1"), 0);
 	EXPECT_EQ(orvanetest::run("samtools view -c " + out), "1\n");
+}
+
+// The reference-name lookup of the SAM parser: compact, exact, and the same for every header order.
+TEST(HeaderInputInterop, ReferenceNameIndex)
+{
+	std::vector<Chromosome> V;
+	for (int i = 0; i < 5000; ++i)
+		V.push_back(Chromosome("scaffold_" + std::to_string(i), 100));
+	V.push_back(Chromosome("", 1));
+	V.push_back(Chromosome(std::string("\xc3\xa9t\xc3\xa9", 5), 1));
+	ReferenceNameIndex const I(V);
+	EXPECT_EQ(I.firstRepeated(), -1);
+	for (uint64_t i = 0; i < V.size(); ++i)
+		EXPECT_EQ(I.lookup(V[i].name.data(), V[i].name.data() + V[i].name.size()), static_cast<int64_t>(i));
+	for (std::string const n : { "scaffold_", "scaffold_5000", "scaffold_00", "caffold_1", "scaffold_1 " })
+		EXPECT_EQ(I.lookup(n.data(), n.data() + n.size()), -1) << n;
+	V.push_back(Chromosome("scaffold_7", 5));
+	ReferenceNameIndex const J(V);
+	EXPECT_EQ(J.firstRepeated(), static_cast<int64_t>(V.size() - 1));
+	std::string const seven = "scaffold_7";
+	EXPECT_EQ(J.lookup(seven.data(), seven.data() + seven.size()), -1);
+
+	// @SQ lines out of reference order, and references without a line in a BAM header's text
+	std::string const block = [] {
+		std::string b = "BAM\1";
+		std::string const text = "@SQ\tSN:b\tLN:20\tM5:x\n@CO\tc\n@SQ\tSN:a\tLN:10\tAS:y\tAS:z\n";
+		auto const put32 = [&b](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+		put32(static_cast<uint32_t>(text.size()));
+		b += text;
+		put32(3);
+		for (auto const & r : std::vector<std::pair<std::string, uint32_t>>{ { "a", 10 }, { "b", 20 }, { "c", 30 } })
+		{
+			put32(static_cast<uint32_t>(r.first.size() + 1));
+			b += r.first;
+			b.push_back('\0');
+			put32(r.second);
+		}
+		return b;
+	}();
+	std::istringstream in(block);
+	BamHeader const H(in);
+	EXPECT_EQ(H.text, "@HD\tVN:1.4\tSO:unknown\n@SQ\tSN:a\tLN:10\tAS:y\tAS:z\n@SQ\tSN:b\tLN:20\tM5:x\n@SQ\tSN:c\tLN:30\n@CO\tc\n");
+	EXPECT_EQ(H.getChromosomes()[0].restkv, "AS:z");
+	EXPECT_EQ(H.getChromosomes()[1].restkv, "M5:x");
+	EXPECT_EQ(H.getChromosomes()[2].restkv, "");
 }
