@@ -44,20 +44,15 @@ namespace tarvic
 				std::vector<std::string_view> V;
 				V.reserve(chromosomes.size());
 				HeaderLine::field_views fields;
-				std::string_view const all(text);
-				uint64_t low = 0;
+				uint64_t pos = 0;
+				std::string_view line;
 				bool inorder = true;
-				while (inorder && low < all.size())
+				while (inorder && HeaderLine::nextLine(text, pos, line))
 				{
-					uint64_t high = all.find('\n', low);
-					if (high == std::string_view::npos)
-						high = all.size();
-					std::string_view const line = all.substr(low, high - low);
-					low = high + 1;
 					if (line.empty())
 						continue;
 					// a first field other than '@' plus two characters: the line parser's error
-					if (std::min<uint64_t>(line.find('\t'), line.size()) != 3 || line[0] != '@')
+					if (!HeaderLine::hasLineType(line))
 						HeaderLine const h{std::string(line)};
 					if (line.compare(0, 3, "@SQ") != 0)
 						continue;
@@ -107,15 +102,10 @@ namespace tarvic
 			text = rtext.substr(0, rtext.find('\0'));
 			chromosomes.clear();
 			HeaderLine::field_views fields;
-			std::string_view const all(rtext);
-			uint64_t low = 0;
-			while (low < all.size())
+			uint64_t pos = 0;
+			std::string_view line;
+			while (HeaderLine::nextLine(rtext, pos, line))
 			{
-				uint64_t high = all.find('\n', low);
-				if (high == std::string_view::npos)
-					high = all.size();
-				std::string_view const line = all.substr(low, high - low);
-				low = high + 1;
 				if (line.size() < 4 || line.compare(0, 4, "@SQ\t") != 0)
 					continue;
 				HeaderLine::fieldsOf(line, fields);

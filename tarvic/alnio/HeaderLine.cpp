@@ -39,15 +39,10 @@ namespace tarvic
 			std::vector<std::string> splitLines(std::string const & text)
 			{
 				std::vector<std::string> V;
-				uint64_t low = 0;
-				while (low < text.size())
-				{
-					uint64_t high = text.find('\n', low);
-					if (high == std::string::npos)
-						high = text.size();
-					V.push_back(text.substr(low, high - low));
-					low = high + 1;
-				}
+				uint64_t pos = 0;
+				std::string_view line;
+				while (HeaderLine::nextLine(text, pos, line))
+					V.emplace_back(line);
 				return V;
 			}
 		}
@@ -104,18 +99,17 @@ namespace tarvic
 			std::string out;
 			out.reserve(text.size());
 			std::set<std::string> warned;
-			uint64_t low = 0;
-			while (low < text.size())
+			uint64_t pos = 0;
+			std::string_view view;
+			while (nextLine(text, pos, view))
 			{
-				uint64_t high = text.find('\n', low);
-				bool const newline = high != std::string::npos;
-				if (!newline)
-					high = text.size();
+				uint64_t const low = static_cast<uint64_t>(view.data() - text.data());
+				uint64_t const high = low + view.size();
 				if (!hasMalformed(low, high))
-					out.append(text, low, high - low);
+					out.append(view);
 				else
 				{
-					std::string const line = text.substr(low, high - low);
+					std::string const line(view);
 					if (warned.insert(line).second)
 						std::cerr << "Malformed SAM header line: " << line << std::endl;
 					std::vector<std::string> const tokens = splitTabs(line);
@@ -124,9 +118,8 @@ namespace tarvic
 						if (!isMalformedField(tokens[i]))
 							out += "\t" + tokens[i];
 				}
-				if (newline)
+				if (pos <= text.size())
 					out += '\n';
-				low = high + 1;
 			}
 			return out;
 		}
@@ -160,19 +153,13 @@ namespace tarvic
 		{
 			std::unordered_map<std::string_view, std::string_view> M;
 			field_views fields;
-			std::string_view const all(text);
-			uint64_t low = 0;
-			while (low < all.size())
+			uint64_t pos = 0;
+			std::string_view line;
+			while (nextLine(text, pos, line))
 			{
-				uint64_t high = all.find('\n', low);
-				if (high == std::string_view::npos)
-					high = all.size();
-				std::string_view const line = all.substr(low, high - low);
-				low = high + 1;
 				if (line.empty())
 					continue;
-				uint64_t const first = std::min<uint64_t>(line.find('\t'), line.size());
-				if (first != 3 || line[0] != '@')
+				if (!hasLineType(line))
 					throwMalformed(std::string(line));
 				if (line.compare(0, 3, "@SQ") != 0)
 					continue;

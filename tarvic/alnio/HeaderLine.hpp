@@ -21,6 +21,8 @@
 #ifndef TARVIC_ALNIO_HEADERLINE_HPP
 #define TARVIC_ALNIO_HEADERLINE_HPP
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -61,6 +63,22 @@ namespace tarvic
 			static std::string removeMalformedFields(std::string const & text);
 
 			typedef std::vector<std::pair<std::string_view, std::string_view>> field_views;
+			// the line of text starting at pos (without its newline), pos moved past it; false at
+			// the end of the text. pos ends above text.size() after a last line without newline.
+			static bool nextLine(std::string_view const text, uint64_t & pos, std::string_view & line)
+			{
+				if (pos >= text.size())
+					return false;
+				uint64_t const high = std::min<uint64_t>(text.find('\n', pos), text.size());
+				line = text.substr(pos, high - pos);
+				pos = high + 1;
+				return true;
+			}
+			// the first field is '@' plus two characters (else the constructor throws)
+			static bool hasLineType(std::string_view const line)
+			{
+				return std::min<uint64_t>(line.find('\t'), line.size()) == 3 && line[0] == '@';
+			}
 			static void fieldsOf(std::string_view line, field_views & fields);
 			static std::unordered_map<std::string_view, std::string_view> sqLinesByName(std::string const & text);
 			static std::vector<HeaderLine> extractLines(std::string const & text);
