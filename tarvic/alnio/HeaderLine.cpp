@@ -136,8 +136,11 @@ namespace tarvic
 				if (field.size() > 2 && field[2] == ':')
 					fields.emplace_back(field.substr(0, 2), field.substr(3));
 			}
-			// as the map of the constructor: keys ascending, the last value of a key kept
-			std::stable_sort(fields.begin(), fields.end(), [](auto const & a, auto const & b) { return a.first < b.first; });
+			// as the map of the constructor: keys ascending, the last value of a key kept (a line has
+			// a handful of fields: a stable insertion sort)
+			for (uint64_t i = 1; i < fields.size(); ++i)
+				for (uint64_t j = i; j > 0 && fields[j].first < fields[j - 1].first; --j)
+					std::swap(fields[j], fields[j - 1]);
 			uint64_t o = 0;
 			for (uint64_t i = 0; i < fields.size(); ++i)
 			{
