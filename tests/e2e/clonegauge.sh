@@ -336,20 +336,22 @@ for threads in 1 4; do
 done
 rm -f cut.out.bam cut.met
 
-# --- a read end that cannot be encoded (its 5' end lies past the largest position) fails where
-# that pair comes, after the pairs before it: exit 1 with the encoder's message, no output
+# --- a read end that cannot be encoded (its 5' end lies past the largest position a code holds:
+# seven skips of 2^28-1 after the last SAM position) fails where that pair comes, after the pairs
+# before it: exit 1 with the encoder's message, no output
+skips=$(printf '268435455N%.0s' 1 2 3 4 5 6 7)
 {
   printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:big\tLN:2147483647\n'
   for i in $(seq 1 3000); do
     printf 'ok%d\t0\tbig\t%d\t60\t4M\t*\t0\t0\tACGT\tIIII\n' "$i" "$i"
   done
-  printf 'far\t16\tbig\t2147483000\t60\t1000M\t*\t0\t0\t*\t*\n'
+  printf 'far\t16\tbig\t2147483000\t60\t1M%s1M\t*\t0\t0\t*\t*\n' "$skips"
 } | samtools view -b -o far.bam -
 for args in "" "tag=XY"; do
   # shellcheck disable=SC2086
   run I=far.bam O=far.out.bam M=far.met $args
   [ "$rc" -eq 1 ] || fail "unencodable read end $args: exit $rc"
-  grep -qF '[E] unable to encode 2147484000 in ReadEndsBase::signedEncode' err || fail "unencodable read end $args: $err"
+  grep -qF '[E] unable to encode 4026531187 in ReadEndsBase::signedEncode' err || fail "unencodable read end $args: $err"
   [ ! -s far.out.bam ] || fail "unencodable read end $args: output written"
   notmp "unencodable read end $args"
 done

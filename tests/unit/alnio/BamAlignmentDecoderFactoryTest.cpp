@@ -212,7 +212,7 @@ TEST(BamAlignmentDecoderFactory, SamInput)
 		{ "b\t0\tchr1\t1\t30\t2Y\t*\t0\t0\tAC\tII", "invalid cigar operator Y" },
 		{ "b\t0\tchr1\t1\t30\t2M\t*\t0\t0\tAC\tIII", "does not match length of quality string" },
 		{ "b\t0\tchr1\t1\t30\t2M\t*\t0\t0\tAC\tII\tXX", "malformed optional field XX" },
-		{ "b\t32772\t*\t0\t0\t*\t*\t0\t0\t*\t*", "bit 0x8000 is reserved" },
+		{ "b\t65540\t*\t0\t0\t*\t*\t0\t0\t*\t*", "invalid flag 65540" },
 		{ "b\t0\tchr1\t2147483648\t30\t2M\t*\t0\t0\tAC\tII", "as number for pos (out of range)" },
 		{ "b\t0\tchr9\t1\t30\t2M\t*\t0\t0\tAC\tII", "rname chr9 is not a reference sequence of the header in line b\t0\tchr9" },
 		{ "b\t0\tchr1\t1\t30\t2M\t*\t0\t0\tAC\tII\tXB:B:x,1", "unknown array data type" },

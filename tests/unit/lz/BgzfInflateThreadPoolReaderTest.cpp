@@ -170,7 +170,7 @@ TEST(BgzfInflateThreadPoolReader, EmptyInputAndBadThreadCount)
 {
 	std::istringstream in("");
 	EXPECT_EQ(errorOf([&] { BgzfInflateThreadPoolReader R(in, 2); R.get(); }),
-		"[E] unexpected EOF in tarvic:lz::BgzfInflateReadPackageDispatcher::dispatch\n");
+		"BGZF end-of-file block missing: file is truncated\n");
 	EXPECT_EQ(errorOf([&] { BgzfInflateThreadPoolReader R(in, 0); }),
 		"[E] BgzfInflateThreadPoolReader: the number of threads must be at least 1\n");
 }
