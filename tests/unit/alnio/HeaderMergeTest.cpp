@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace tarvic::alnio;
 
@@ -69,7 +68,9 @@ TEST(HeaderMergeTest, ReferenceLists)
 // Assemblies with tens of thousands of contigs: two inputs of 60,000 references that differ in
 // one name (so the merge cannot take the identical-lists shortcut). The merge is O(n log n);
 // the bound is far above its time even under the sanitizers and far below a quadratic one.
-TEST(HeaderMergeTest, ManyReferencesMergeQuickly)
+// Many references: the merge's speed is measured by bench/headermerge (it used to be quadratic);
+// here the result of a large merge is checked.
+TEST(HeaderMergeTest, ManyReferencesMerge)
 {
 	uint64_t const n = 60000;
 	CV a, b;
@@ -78,10 +79,7 @@ TEST(HeaderMergeTest, ManyReferencesMergeQuickly)
 		a.push_back(chr("contig" + std::to_string(i), 1000 + i));
 		b.push_back(chr(i + 1 == n ? std::string("extra") : "contig" + std::to_string(i), 1000 + i));
 	}
-	auto const start = std::chrono::steady_clock::now();
 	ChromosomeVectorMerge const M(std::vector<CV const *>{ &a, &b });
-	double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	EXPECT_LT(seconds, 10.0);
 	EXPECT_TRUE(M.topological);
 	ASSERT_EQ(M.chromosomes.size(), n + 1);
 	ASSERT_EQ(M.chromosomesmap.size(), 2u);
