@@ -85,21 +85,18 @@ namespace
 					pairsneithermapped += 1;
 			}
 			else if (first)
-			{
-				singlesfirst += 1;
-				if (first->isMapped())
-					singlesfirstmapped += 1;
-				else
-					singlesfirstunmapped += 1;
-			}
+				countSingle(*first, singlesfirst, singlesfirstmapped, singlesfirstunmapped);
 			else if (second)
-			{
-				singlessecond += 1;
-				if (second->isMapped())
-					singlessecondmapped += 1;
-				else
-					singlessecondunmapped += 1;
-			}
+				countSingle(*second, singlessecond, singlessecondmapped, singlessecondunmapped);
+		}
+
+		static void countSingle(BamAlignment const & A, uint64_t & singles, uint64_t & singlesmapped, uint64_t & singlesunmapped)
+		{
+			singles += 1;
+			if (A.isMapped())
+				singlesmapped += 1;
+			else
+				singlesunmapped += 1;
 		}
 	};
 

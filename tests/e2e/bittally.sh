@@ -3,23 +3,14 @@
 # a larger random input agree with samtools flagstat; standard input, an empty input, errors,
 # no temporary file left behind.
 set -euo pipefail
-: "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
-bt="$(cd "$ORVANE_BIN" && pwd)/bittally"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib/program-harness.bash" bittally
 mkdir tmp
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
 
 # runs bittally with temporaries under tmp/; sets rc, out and err
-run() {
-  set +e
-  "$bt" -T "$work/tmp/t" "$@" >"$work/out" 2>"$work/err"
-  rc=$?
-  set -e
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
+tally() {
+  run -T "$work/tmp/t" "$@"
+  out=$(cat out)
+  err=$(cat err)
 }
 notmp() { [ -z "$(ls -A tmp)" ] || fail "$1: temporary files left: $(ls tmp)"; }
 
@@ -56,20 +47,20 @@ chr1	1/2/0	1/1/0/0/0	2/0	0/0
 chr2	2/0/1	0/0/1/1/0	0/0	1/0"
 
 # --- the crafted case, from a file, from standard input and as SAM text
-run -I crafted.bam
+tally -I crafted.bam
 [ "$rc" -eq 0 ] || fail "crafted run exit $rc: $err"
 [ "$out" = "$want" ] || fail "crafted counts: got
 $out"
 [ -z "$err" ] || fail "crafted run wrote to standard error (no progress line under 2^20 records): $err"
 notmp crafted
-run < crafted.bam
+tally < crafted.bam
 [ "$rc" -eq 0 ] && [ "$out" = "$want" ] || fail "crafted counts from standard input (rc $rc): $out $err"
-run --inputformat sam -I crafted.sam --inputthreads 4
+tally --inputformat sam -I crafted.sam --inputthreads 4
 [ "$rc" -eq 0 ] && [ "$out" = "$want" ] || fail "crafted counts from SAM with 4 input threads (rc $rc): $out $err"
 
 # --- a single proper pair: the four groups in the global and the reference line
 samtools view -b -o one.bam <(samtools view -h crafted.bam | awk '/^@/ || ($1 == "p1" && $2 < 256)')
-run -I one.bam
+tally -I one.bam
 [ "$out" = "global	1/0/0	1/1/0/0/0	0/0	0/0	2/0
 chr1	1/0/0	1/1/0/0/0	0/0	0/0" ] || fail "one pair: $out"
 
@@ -95,7 +86,7 @@ awk -v seed=26 'BEGIN {
     }
   } }' > random.sam
 samtools sort -o random.bam random.sam 2>/dev/null
-run -I random.bam
+tally -I random.bam
 [ "$rc" -eq 0 ] || fail "random run exit $rc: $err"
 fs=$(samtools flagstat random.bam)
 primary=$(echo "$fs" | awk '/ primary$/ { print $1 }')
@@ -109,22 +100,22 @@ notmp random
 
 # --- an empty input: only the global line, all zero
 samtools view -H -b -o empty.bam crafted.bam
-run -I empty.bam
+tally -I empty.bam
 [ "$rc" -eq 0 ] && [ "$out" = "global	0/0/0	0/0/0/0/0	0/0	0/0	0/0" ] || fail "empty input (rc $rc): $out $err"
 
 # --- errors: exit status 1 with a message, and no temporary file left
 head -c $(( $(stat -c %s crafted.bam) / 2 )) crafted.bam > cut.bam
-for args in "-I cut.bam" "-I missing.bam" "-h" "--help" "--nosuchoption 1" "--inputthreads x -I crafted.bam"; do
-  # shellcheck disable=SC2086
-  run $args
-  [ "$rc" -eq 1 ] || fail "'$args' exit $rc"
-  [ -n "$err" ] || fail "'$args' gave no message"
-done
+check_error "cut input" "unexpected [Ee][Oo][Ff]" -T "$work/tmp/t" -I cut.bam
+check_error "missing input" "Failed to open file missing.bam" -T "$work/tmp/t" -I missing.bam
+check_error "-h" "short key h is unknown" -h
+check_error "--help" "long key help is unknown" --help
+check_error "unknown option" "long key nosuchoption is unknown" --nosuchoption 1
+check_error "bad thread count" "cannot parse x" --inputthreads x -I crafted.bam
 notmp errors
 
 # --- the collation's overflow file exists while the input is read and goes on SIGTERM
 mkfifo fifo
-"$bt" -T "$work/tmp/t" < fifo > /dev/null 2>&1 &
+"$prog" -T "$work/tmp/t" < fifo > /dev/null 2>&1 &
 pid=$!
 exec 3>fifo
 cat crafted.bam >&3
@@ -135,5 +126,4 @@ set +e; wait "$pid"; set -e
 exec 3>&-
 notmp sigterm
 
-[ "$fails" -eq 0 ] || { echo "$fails failure(s)" >&2; exit 1; }
-echo "bittally e2e: all passed"
+finish

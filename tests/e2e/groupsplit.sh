@@ -3,21 +3,12 @@
 # SAM output; the renaming table (file names, RG fields, headers, merged groups, skipped lines);
 # refused names, an output that is the input, a failing output, option and input errors.
 set -euo pipefail
-: "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
-gs="$(cd "$ORVANE_BIN" && pwd)/groupsplit"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
+source "$(dirname "$0")/lib/program-harness.bash" groupsplit
 
 # runs groupsplit; sets rc and err
-run() {
-  set +e
-  "$gs" "$@" 2>"$work/err"
-  rc=$?
-  set -e
-  err=$(cat "$work/err")
+gsplit() {
+  run "$@"
+  err=$(cat err)
 }
 # the read-group IDs of a file's header, and the RG values of its records, one a line
 hdrgroups() { samtools view -H "$1" | awk -F'\t' '/^@RG/ { for (i = 2; i <= NF; i++) if ($i ~ /^ID:/) print substr($i, 4) }'; }
@@ -46,21 +37,21 @@ samtools view -b -o in.bam in.sam
 # --- against samtools split: same records per file; a directory in the prefix is created
 mkdir peer
 samtools split -u peer/p_default.bam -f 'peer/p_%!.bam' in.bam
-run -I in.bam out/sub/p_
+gsplit -I in.bam split/sub/p_
 [ "$rc" -eq 0 ] || fail "split exit $rc: $err"
-[ "$(cd out/sub && ls | tr '\n' ' ')" = "p_A.bam p_B.bam p_D.bam p_default.bam " ] \
-  || fail "split files: $(ls out/sub | tr '\n' ' ') (no file for C, which has no records)"
-for f in out/sub/*.bam; do
+[ "$(cd split/sub && ls | tr '\n' ' ')" = "p_A.bam p_B.bam p_D.bam p_default.bam " ] \
+  || fail "split files: $(ls split/sub | tr '\n' ' ') (no file for C, which has no records)"
+for f in split/sub/*.bam; do
   samtools quickcheck "$f" || fail "$f fails quickcheck"
   cmp -s <(samtools view "$f") <(samtools view "peer/${f##*/}") || fail "$f holds other records than samtools split's"
   cmp -s <(samtools view -H --no-PG "$f") <(samtools view -H --no-PG in.bam) || fail "$f: the input header should stay unchanged"
 done
 [ "$(samtools view -c peer/p_C.bam)" -eq 0 ] || fail "samtools split gave C records"
-grep -qx "\[F\]	0	A	out/sub/p_A.bam" <<<"$err" || fail "no [F] line for A: $err"
-grep -qx "\[F\]	-1	\*	out/sub/p_default.bam" <<<"$err" || fail "no [F] line for the default file: $err"
+grep -qx "\[F\]	0	A	split/sub/p_A.bam" <<<"$err" || fail "no [F] line for A: $err"
+grep -qx "\[F\]	-1	\*	split/sub/p_default.bam" <<<"$err" || fail "no [F] line for the default file: $err"
 
 # --- from standard input, as SAM text
-run --outputformat sam run1_ < in.bam
+gsplit --outputformat sam run1_ < in.bam
 [ "$rc" -eq 0 ] || fail "sam exit $rc: $err"
 head -c 4 run1_A.sam | grep -q '^@HD' || fail "run1_A.sam is not SAM text"
 cmp -s <(grep -v '^@' run1_A.sam) <(samtools view peer/p_A.bam) || fail "run1_A.sam holds other records"
@@ -68,7 +59,7 @@ cmp -s <(grep -v '^@' run1_A.sam) <(samtools view peer/p_A.bam) || fail "run1_A.
 # --- renaming: A and B go to X (one file, one @RG line), D to Y, Q (not in the header) to Z;
 # lines with one field or an empty field are skipped
 printf 'A\tX\textra\nB\tX\nC\n\tW\nC\t\tW\nD\tY\nQ\tZ\nC\t\n' > table.tsv
-run -I in.bam --rgreplacetable table.tsv ren_
+gsplit -I in.bam --rgreplacetable table.tsv ren_
 [ "$rc" -eq 0 ] || fail "rename exit $rc: $err"
 [ "$(ls ren_* | tr '\n' ' ')" = "ren_X.bam ren_Y.bam ren_default.bam " ] || fail "rename files: $(ls ren_* | tr '\n' ' ')"
 for f in ren_*.bam; do samtools quickcheck "$f" || fail "$f fails quickcheck"; done
@@ -86,48 +77,47 @@ grep -qx "\[F\]	0	A	ren_X.bam" <<<"$err" && grep -qx "\[F\]	1	B	ren_X.bam" <<<"$
 
 # --- a source named twice
 printf 'A\tX\nA\tY\n' > twice.tsv
-run -I in.bam --rgreplacetable twice.tsv twice_
+gsplit -I in.bam --rgreplacetable twice.tsv twice_
 [ "$rc" -eq 1 ] && [ "$err" = "[E] read group A appears multple times as source in replacement file twice.tsv" ] || fail "twice: rc $rc, $err"
 
 # --- names that would leave the prefix's directory or meet the default file
 for name in "a/b" ".." "default"; do
   printf 'A\t%s\n' "$name" > bad.tsv
-  mkdir -p bad && run -I in.bam --rgreplacetable bad.tsv bad/p_
+  mkdir -p bad && gsplit -I in.bam --rgreplacetable bad.tsv bad/p_
   [ "$rc" -eq 1 ] || fail "new name '$name' exit $rc"
   grep -q "read group name \"$name\"" <<<"$err" || fail "new name '$name': $err"
   [ ! -e "bad/p_a" ] || fail "new name '$name' made a directory"
 done
 samtools view -b -o slash.bam <(printf '@HD\tVN:1.6\n@RG\tID:../x\n@RG\tID:default\nr1\t4\t*\t0\t0\t*\t*\t0\t0\tA\tI\tRG:Z:../x\nr2\t4\t*\t0\t0\t*\t*\t0\t0\tA\tI\tRG:Z:default\n')
-run -I slash.bam sl/p_
+gsplit -I slash.bam sl/p_
 [ "$rc" -eq 1 ] && grep -q 'read group name "../x"' <<<"$err" || fail "header id ../x: rc $rc, $err"
 [ ! -e x.bam ] || fail "header id ../x wrote outside the prefix's directory"
 samtools view -b -o dflt.bam <(printf '@HD\tVN:1.6\n@RG\tID:default\nr2\t4\t*\t0\t0\t*\t*\t0\t0\tA\tI\tRG:Z:default\n')
-run -I dflt.bam dflt_
+gsplit -I dflt.bam dflt_
 [ "$rc" -eq 1 ] && grep -q 'read group name "default"' <<<"$err" || fail "header id default: rc $rc, $err"
 
 # --- an output that is the input is refused and the input stays whole
 cp in.bam p_A.bam
-run -I p_A.bam p_
+gsplit -I p_A.bam p_
 [ "$rc" -eq 1 ] && grep -q "is the input" <<<"$err" || fail "output = input: rc $rc, $err"
 cmp -s p_A.bam in.bam || fail "the input was overwritten"
 
 # --- a failing output (a full device) ends the run with status 1
 mkdir full && ln -s /dev/full full/p_A.bam
-run -I in.bam full/p_
+gsplit -I in.bam full/p_
 [ "$rc" -eq 1 ] && [ -n "$err" ] || fail "full output: rc $rc"
 
 # --- no records: no file; no prefix: the usage line; input and option errors
 samtools view -H -b -o empty.bam in.bam
-mkdir none && run -I empty.bam none/p_
+mkdir none && gsplit -I empty.bam none/p_
 [ "$rc" -eq 0 ] && [ -z "$(ls none)" ] || fail "empty input: rc $rc, files $(ls none)"
-run -I in.bam
+gsplit -I in.bam
 [ "$rc" -eq 1 ] && grep -q "^\[E\] usage: .*groupsplit <outprefix>$" <<<"$err" || fail "usage: rc $rc, $err"
 head -c $(( $(stat -c %s in.bam) / 2 )) in.bam > cut.bam
-for args in "-I cut.bam c_" "-I missing.bam m_" "--rgreplacetable missing.tsv -I in.bam t_" "--outputformat cram -I in.bam f_" "--nosuch 1 x_"; do
-  # shellcheck disable=SC2086
-  run $args
-  [ "$rc" -eq 1 ] && [ -n "$err" ] || fail "'$args': rc $rc"
-done
+check_error "cut input" "unexpected [Ee][Oo][Ff]" -I cut.bam c_
+check_error "missing input" "Failed to open file missing.bam" -I missing.bam m_
+check_error "missing table" "Failed to open file missing.tsv" --rgreplacetable missing.tsv -I in.bam t_
+check_error "unknown format" "unknown/unsupported output format cram" --outputformat cram -I in.bam f_
+check_error "unknown option" "long key nosuch is unknown" --nosuch 1 x_
 
-[ "$fails" -eq 0 ] || { echo "$fails failure(s)" >&2; exit 1; }
-echo "groupsplit e2e: all passed"
+finish
