@@ -167,23 +167,29 @@ namespace
 
 static int bittally(ArgParser const & options)
 {
+	// With several input threads, records are framed on a thread of their own and, from six
+	// threads on, checked (and their name hashes computed) on two more, handed over by a fourth,
+	// so that the collation on this thread only pairs them. These helpers come out of the
+	// "inputthreads" budget; the rest decompress.
+	unsigned int const inputthreads = getInputThreads(options);
+	unsigned int const checkers = inputthreads >= 6 ? 2 : 0;
+	unsigned int const helpers = inputthreads >= 6 ? 4 : (inputthreads > 1 ? 1 : 0);
+	ArgParser inputoptions(options);
+	inputoptions.replaceArg("inputthreads", std::to_string(inputthreads - helpers));
+
 	std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
-		tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(options, false, nullptr, std::cin);
+		tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(inputoptions, false, nullptr, std::cin);
 	tarvic::alnio::BamAlignmentDecoder & dec = decwrapper->getDecoder();
 	tarvic::alnio::BamHeader const & header = dec.getHeader();
 
 	std::string const tmpprefix = options.uniqueArgPresent("T") ? options["T"]
 		: tarvic::util::ArgInfo::getDefaultTmpFileName(options.programname);
-	// the collating decoder registers its overflow file for removal before creating it
-	// With several input threads, records are framed on a thread of their own and checked (and
-	// their name hashes computed) on up to two more, out of the input thread budget, so that the
-	// collation on this thread only pairs them.
-	unsigned int const inputthreads = getInputThreads(options);
 	std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdec;
-	if (inputthreads > 1)
+	if (helpers)
 		bgdec.reset(new tarvic::alnio::BackgroundAlignmentDecoder(dec, std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *>(),
-			false, 2048, 24, 1, inputthreads >= 4 ? 2 : 0));
+			false, 2048, 24, 1, checkers));
 	tarvic::alnio::BamAlignmentDecoder & source = bgdec ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(*bgdec) : dec;
+	// the collating decoder registers its overflow file for removal before creating it
 	tarvic::alnio::CircularHashCollatingBamDecoder coldec(source, tmpprefix + ".coltmp", getExcludeFlags(), getHashBits(), getOverflowSize());
 
 	CounterContainer counters;
