@@ -1,8 +1,4 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
-#include <tarvic/alnio/CigarStringParser.hpp>
-
-#include <algorithm>
-#include <limits>
 
 namespace tarvic
 {
@@ -98,7 +94,7 @@ namespace tarvic
 			std::string const & seq, std::string const & qual,
 			uint8_t const qualoffset, bool const resetBuffer)
 		{
-			std::vector<CigarStringParser::cigar_operation> const ops = CigarStringParser::parseCigarString(cigar);
+			std::vector<CigarStringParserBase::cigar_operation> const ops = CigarStringParserBase::parseCigarString(cigar);
 			if (seq.size() > std::numeric_limits<int32_t>::max())
 			{
 				tarvic::exception::TarvicException se;

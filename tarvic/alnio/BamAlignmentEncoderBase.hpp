@@ -19,13 +19,16 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/alnio/BamAlignmentReg2Bin.hpp>
 #include <tarvic/alnio/BamSeqEncodeTable.hpp>
+#include <tarvic/alnio/CigarStringParserBase.hpp>
 #include <tarvic/alnio/EncoderBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/EntityBuffer.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 

@@ -7,12 +7,6 @@
  * writeBamBlock() writes the 4-byte length and the record; a record held in the in-memory long
  * CIGAR form (FLAG 0x8000) is written in the standard form (placeholder CIGAR, CG:B:I).
  * flush() completes the file (see BamBlockWriterBase); writing after it is an error.
- *
- * Building records in the writer: encodeAlignment(name, refid, pos, mapq, flags, CIGAR text,
- * next refid, next pos, tlen, bases, qualities, quality offset) empties the writer's record
- * buffer and encodes one record into it (the text form of BamAlignmentEncoderBase, with its
- * errors); putAuxNumber(tag, type, value) and putAuxString(tag, value) append aux fields to it;
- * commit() writes it as one record (writeBamBlock).
  */
 #ifndef TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
 #define TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
@@ -26,7 +20,6 @@
 #include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace tarvic
@@ -67,6 +60,14 @@ namespace tarvic
 				return streambase.getStream();
 			}
 
+			/*
+			 * Building records in the writer: encodeAlignment(name, refid, pos, mapq, flags, CIGAR
+			 * text, next refid, next pos, tlen, bases, qualities, quality offset) empties the
+			 * writer's record buffer and encodes one record into it (the text form of
+			 * BamAlignmentEncoderBase, with its errors); putAuxNumber(tag, type, value) and
+			 * putAuxString(tag, value) append aux fields to it; commit() writes it as one record
+			 * (writeBamBlock).
+			 */
 			void encodeAlignment(
 				std::string const & name, int32_t const refid, int32_t const pos, uint32_t const mapq, uint32_t const flags,
 				std::string const & cigar, int32_t const nextrefid, int32_t const nextpos, uint32_t const tlen,

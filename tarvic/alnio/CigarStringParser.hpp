@@ -1,32 +1,18 @@
 /*
- * CigarStringParser: CIGAR operations between their SAM text and (operation, length) pairs.
- *
- * parseCigarString(text): the operations of a SAM CIGAR text, in order, each as (code, length)
- * with the codes of bam_cigar_ops (M 0, I 1, D 2, N 3, S 4, H 5, P 6, = 7, X 8); "*" and the
- * empty text give no operation. A text that is not a sequence of decimal length and operation
- * letter, or a length above 2^28 - 1 (the most a BAM CIGAR word holds), throws a
- * TarvicException "[E] CigarStringParser::parseCigarString: invalid CIGAR string <text>" with
- * the reason in parentheses and a line end.
+ * CigarStringParser: CIGAR operations in their text form and as (operation, length) pairs
+ * (parseCigarString and getOperationCode, see CigarStringParserBase).
  */
 #ifndef TARVIC_ALNIO_CIGARSTRINGPARSER_HPP
 #define TARVIC_ALNIO_CIGARSTRINGPARSER_HPP
 
-#include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
+#include <tarvic/alnio/CigarStringParserBase.hpp>
 
 namespace tarvic
 {
 	namespace alnio
 	{
-		struct CigarStringParser
+		struct CigarStringParser : public CigarStringParserBase
 		{
-			typedef std::pair<int32_t, int32_t> cigar_operation;
-
-			// code of an operation letter, -1 for any other character
-			static int getOperationCode(char const c);
-			static std::vector<cigar_operation> parseCigarString(std::string const & text);
 		};
 	}
 }

@@ -7,7 +7,7 @@
  * addTransition(s, c, t) / hasTransition(s, c) / getTransition(s, c).
  * searchCompleteNoFailure(a, e): the number of the word [a, e) when exactly one word with exactly
  *   these symbols was inserted, otherwise -1 (absent, a mere prefix, or inserted with two numbers).
- * searchCompleteNoFailureZ(key): the same for a NUL-terminated key (the NUL not included).
+ * searchCompleteNoFailureZ(key): the same for a NUL-terminated key.
  * fillDepthParent(): fills parent and depth of every state from the transitions.
  * sclone(): a shared deep copy.
  * Transition-map failures throw the SimpleHashMap messages.
@@ -108,9 +108,9 @@ namespace tarvic
 				return searchCompleteNoFailure(c.begin(), c.end());
 			}
 
-			int64_t searchCompleteNoFailureZ(char const * key) const
+			int64_t searchCompleteNoFailureZ(char_type const * key) const
 			{
-				char const * e = key;
+				char_type const * e = key;
 				while (*e)
 					++e;
 				return searchCompleteNoFailure(key, e);

@@ -1,4 +1,4 @@
-#include <tarvic/alnio/CigarStringParser.hpp>
+#include <tarvic/alnio/CigarStringParserBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
 namespace
@@ -12,7 +12,7 @@ namespace
 	}
 }
 
-int tarvic::alnio::CigarStringParser::getOperationCode(char const c)
+int tarvic::alnio::CigarStringParserBase::getOperationCode(char const c)
 {
 	switch (c)
 	{
@@ -29,7 +29,7 @@ int tarvic::alnio::CigarStringParser::getOperationCode(char const c)
 	}
 }
 
-std::vector<tarvic::alnio::CigarStringParser::cigar_operation> tarvic::alnio::CigarStringParser::parseCigarString(std::string const & text)
+std::vector<tarvic::alnio::CigarStringParserBase::cigar_operation> tarvic::alnio::CigarStringParserBase::parseCigarString(std::string const & text)
 {
 	std::vector<cigar_operation> V;
 	if (text == "*")
