@@ -45,7 +45,7 @@ namespace
 
 	int compareNames(char const * a, char const * b)
 	{
-		return tarvic::alnio::StrCmpNum::strcmpnum(a, b);
+		return tarvic::alnio::StrCmpNum::strcmpnumSkipPrefix(a, b);
 	}
 
 	// One input of the join: the look-ahead over its decoder, and the order check of every
