@@ -1,6 +1,7 @@
 #include <tarvic/alnio/ChromosomeVectorMerge.hpp>
 #include <tarvic/alnio/StrCmpNum.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -66,9 +67,11 @@ namespace tarvic
 				for (uint64_t k = 0; k < inputs[i]->size(); ++k)
 					S.insert(ref_type(i, k));
 			std::vector<ref_type> const candidates(S.begin(), S.end());
+			// the position of r's class among the sorted candidates (binary search: walking the
+			// set to it would make the merge quadratic in the number of references)
 			auto nodeOf = [&](ref_type const & r) -> uint64_t
 			{
-				return std::distance(S.begin(), S.find(r));
+				return std::lower_bound(candidates.begin(), candidates.end(), r, comp) - candidates.begin();
 			};
 			std::vector<std::vector<uint64_t> > nodes(inputs.size());
 			for (uint64_t i = 0; i < inputs.size(); ++i)
