@@ -19,6 +19,7 @@
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallbackMD5.hpp>
 #include <tarvic/util/ArgInfo.hpp>
+#include <tarvic/util/SameFile.hpp>
 
 #include <iostream>
 #include <memory>
@@ -113,23 +114,24 @@ static int sievecore(ArgInfo const & arginfo)
 	if (isatty(STDOUT_FILENO))
 		fail("Refusing write binary data to terminal, please redirect standard output to pipe or file.");
 
+	// the output is standard output, which has no name to derive an MD5 file name from
+	bool const md5 = arginfo.getValue<int>("md5", getDefaultMD5()) != 0;
+	std::string const md5filename = md5 ? arginfo.getUnparsedValue("md5filename", std::string()) : std::string();
+	if (md5 && md5filename.empty())
+		std::cerr << "[V] no filename for md5 given, not creating hash" << std::endl;
+	for (uint64_t i = 0; i < 2 && !md5filename.empty(); ++i)
+		if (tarvic::util::sameFile(md5filename, arginfo.getUnparsedRestArg(i)))
+			fail("[E] output file " + md5filename + " (md5filename) is the same as input file " + arginfo.getUnparsedRestArg(i));
+
 	SortedInput data("data", inputArgInfo(arginfo, arginfo.getUnparsedRestArg(0)));
 	SortedInput names("names", inputArgInfo(arginfo, arginfo.getUnparsedRestArg(1)));
 
-	// the output is standard output, which has no name to derive an MD5 file name from
-	std::string md5filename;
 	std::unique_ptr<tarvic::lz::BgzfDeflateOutputCallbackMD5> md5cb;
 	std::vector<tarvic::lz::BgzfDeflateOutputCallback *> cbs;
-	if (arginfo.getValue<int>("md5", getDefaultMD5()))
+	if (!md5filename.empty())
 	{
-		md5filename = arginfo.getUnparsedValue("md5filename", std::string());
-		if (md5filename.empty())
-			std::cerr << "[V] no filename for md5 given, not creating hash" << std::endl;
-		else
-		{
-			md5cb.reset(new tarvic::lz::BgzfDeflateOutputCallbackMD5());
-			cbs.push_back(md5cb.get());
-		}
+		md5cb.reset(new tarvic::lz::BgzfDeflateOutputCallbackMD5());
+		cbs.push_back(md5cb.get());
 	}
 
 	std::unique_ptr<tarvic::alnio::BamHeader> const uphead = tarvic::alnio::BamHeaderUpdate::updateHeader(

@@ -18,12 +18,14 @@
 #include <tarvic/timing/RealTimeClock.hpp>
 #include <tarvic/util/ArgInfo.hpp>
 #include <tarvic/util/ArgParser.hpp>
+#include <tarvic/util/SameFile.hpp>
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +54,20 @@ namespace
 		lme.getStream() << message << std::endl;
 		lme.finish();
 		throw lme;
+	}
+
+	// refuses an output (named by the option given) that is one of the "I" inputs, before
+	// anything is opened; "-" and empty names are standard streams and pass
+	void checkOutputsAgainstInputs(ArgParser const & options, std::vector<std::pair<std::string, std::string>> const & outputs)
+	{
+		for (auto const & o : outputs)
+		{
+			if (o.second.empty() || o.second == "-")
+				continue;
+			for (std::string const & input : options("I"))
+				if (input != "-" && tarvic::util::sameFile(o.second, input))
+					fail("[E] output file " + o.second + " (" + o.first + ") is the same as input file " + input);
+		}
 	}
 
 	void printProgress(uint64_t const count, tarvic::timing::RealTimeClock const & rtc)
@@ -112,6 +128,8 @@ static int stampread(ArgParser const & options)
 			cbs.push_back(indexcb.get());
 		}
 	}
+
+	checkOutputsAgainstInputs(options, { { "O", options("O", std::string()) }, { "md5filename", md5filename }, { "indexfilename", indexfilename } });
 
 	std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
 		tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(options, false, nullptr, std::cin);

@@ -113,6 +113,13 @@ for extra in "" "O=-" "O=x.bam"; do
 done
 [ ! -e -.md5 ] && [ ! -e x.bam.md5 ] || fail "an MD5 file named after no output: $(ls)"
 
+# an MD5 file naming an input is refused before anything is opened
+cp names.bam keep.bam
+run data.bam names.bam md5=1 md5filename=./names.bam
+[ "$rc" -eq 1 ] || fail "md5 file on the names input: exit $rc"
+echo "$err" | grep -q '^\[E\] output file ./names.bam (md5filename) is the same as input file names.bam$' || fail "md5 on input message: $err"
+cmp -s names.bam keep.bam || fail "md5 file on the names input changed it"
+
 # --- version, help, usage, option and input errors
 for word in -v --version -h --help; do
   run missing.bam also-missing.bam "$word"

@@ -146,6 +146,15 @@ run -I cut.bam -O cut.out.bam
 [ "$rc" -eq 1 ] || fail "truncated input exit $rc"
 ! samtools quickcheck cut.out.bam 2>/dev/null || fail "output of a truncated input looks complete"
 
+# --- an output or side file naming the input is refused before anything is opened
+cp in.bam keep.bam
+for args in "-O in.bam" "-O ./in.bam" "-O o.bam --md5 1 --md5filename in.bam" "-O o.bam --index 1 --indexfilename $work/in.bam"; do
+  run -I in.bam $args
+  [ "$rc" -eq 1 ] || fail "output on the input ($args): exit $rc"
+  echo "$err" | grep -q '^\[E\] output file .* is the same as input file in.bam$' || fail "output on the input ($args): $err"
+  cmp -s in.bam keep.bam || fail "output on the input ($args): the input changed"
+done
+
 # --- binary output to a terminal is refused unless -O is given once
 script -qec "'$sr' -I '$work/in.bam' 2>'$work/tty.err'; echo rc=\$? > '$work/tty.rc'" /dev/null > /dev/null
 [ "$(cat tty.rc)" = rc=1 ] || fail "terminal output: $(cat tty.rc)"
