@@ -2,6 +2,7 @@
 #include <tarvic/alnio/StrCmpNum.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -67,11 +68,12 @@ namespace tarvic
 				for (uint64_t k = 0; k < inputs[i]->size(); ++k)
 					S.insert(ref_type(i, k));
 			std::vector<ref_type> const candidates(S.begin(), S.end());
-			// the position of r's class among the sorted candidates (binary search: walking the
-			// set to it would make the merge quadratic in the number of references)
+			// a reference's node is the position of its equal in the sorted candidates: a
+			// binary search (walking the set from its start would make the merge quadratic)
 			auto nodeOf = [&](ref_type const & r) -> uint64_t
 			{
-				return std::lower_bound(candidates.begin(), candidates.end(), r, comp) - candidates.begin();
+				// by reference: the comparator holds the extra fields of every reference
+				return std::lower_bound(candidates.begin(), candidates.end(), r, std::cref(comp)) - candidates.begin();
 			};
 			std::vector<std::vector<uint64_t> > nodes(inputs.size());
 			for (uint64_t i = 0; i < inputs.size(); ++i)

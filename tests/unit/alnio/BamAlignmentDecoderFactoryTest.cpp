@@ -158,14 +158,21 @@ TEST(BamAlignmentDecoderFactory, RangeFromIndexedFile)
 {
 	Fixture F;
 	run("samtools index " + F.bam);
-	std::istringstream none;
-	tarvic::util::ArgInfo const A = args({ { "range", "chr2" }, { "ranges", "chr1:11-20" } });
-	auto W = BamAlignmentDecoderFactory::construct(BamAlignmentDecoderInfo::constructInfo(A, F.bam), none);
-	// reads of 8 bases starting at 1..5000: those overlapping 11-20 start at 4..20
-	std::vector<std::string> const got = names(*W);
-	ASSERT_EQ(got.size(), 17u);
-	EXPECT_EQ(got.front(), "r3");
-	EXPECT_EQ(got.back(), "r19");
+	// no thread count, 1, and 0 (one per processor; the range reader is serial, so 0 means 1 here)
+	for (char const * threads : { "", "1", "0" })
+	{
+		SCOPED_TRACE(std::string("inputthreads=") + threads);
+		std::istringstream none;
+		tarvic::util::ArgInfo A = args({ { "range", "chr2" }, { "ranges", "chr1:11-20" } });
+		if (*threads)
+			A.insertKey("inputthreads", threads);
+		auto W = BamAlignmentDecoderFactory::construct(BamAlignmentDecoderInfo::constructInfo(A, F.bam), none);
+		// reads of 8 bases starting at 1..5000: those overlapping 11-20 start at 4..20
+		std::vector<std::string> const got = names(*W);
+		ASSERT_EQ(got.size(), 17u);
+		EXPECT_EQ(got.front(), "r3");
+		EXPECT_EQ(got.back(), "r19");
+	}
 }
 
 TEST(BamAlignmentDecoderFactory, SharedPool)
