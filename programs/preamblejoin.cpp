@@ -18,11 +18,11 @@
 
 static int preamblejoin(tarvic::util::ArgParser const &)
 {
-	std::vector<tarvic::alnio::BamAlignmentDecoderInfo> infos;
+	std::vector<std::string> filenames;
 	std::string line;
 	while (std::getline(std::cin, line))
 		if (!line.empty())
-			infos.push_back(tarvic::alnio::BamAlignmentDecoderInfo(line, "bam"));
+			filenames.push_back(line);
 	if (std::cin.bad())
 	{
 		tarvic::exception::TarvicException lme;
@@ -31,7 +31,7 @@ static int preamblejoin(tarvic::util::ArgParser const &)
 		throw lme;
 	}
 
-	tarvic::alnio::BamCatHeader const header(infos);
+	tarvic::alnio::BamCatHeader const header(filenames);
 
 	std::cout << header.bamheader->text;
 	std::cout.flush();
