@@ -3,20 +3,13 @@
 # names have digit runs of different lengths; one names record keeps one data record; the order
 # check on both inputs (also past the end of the join); MD5 side file; help, usage and errors.
 set -euo pipefail
-: "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
-ns="$(cd "$ORVANE_BIN" && pwd)/namesieve"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program-harness.bash" namesieve
+ns=$prog
 
 # runs namesieve with standard output to out.bam; sets rc and err
-run() {
-  set +e
-  "$ns" "$@" > out.bam 2>err
-  rc=$?
-  set -e
+sieve() {
+  run "$@"
+  mv out out.bam
   err=$(cat err)
 }
 header() { printf '@HD\tVN:1.6\tSO:queryname\n@SQ\tSN:chr1\tLN:100000\n@PG\tID:gen\tPN:gen\n'; }
@@ -42,7 +35,7 @@ samtools view data.bam | awk '{ print $1 }' | uniq | awk 'NR % 3 == 1' > names.t
 samtools view -b --no-PG -N names.txt -o names.bam data.bam
 samtools view -N names.txt data.bam > want.txt
 [ "$(wc -l < want.txt)" -gt 300 ] || fail "too few expected records: $(wc -l < want.txt)"
-run data.bam names.bam
+sieve data.bam names.bam
 [ "$rc" -eq 0 ] || fail "join exit $rc: $err"
 samtools quickcheck out.bam || fail "join output fails quickcheck"
 samtools view out.bam | cmp -s - want.txt || fail "kept records differ from samtools view -N"
@@ -53,21 +46,21 @@ grep -q $'^@PG\tID:namesieve\tPN:namesieve\tCL:'"$ns"$' data.bam names.bam\tPP:g
 [ "$(samtools view --no-PG -H out.bam | grep -vc '^@PG')" = "$(samtools view --no-PG -H data.bam | grep -vc '^@PG')" ] \
   || fail "header lines other than @PG changed"
 # more input threads and a level give the same records
-run data.bam names.bam inputthreads=3 level=1
+sieve data.bam names.bam inputthreads=3 level=1
 [ "$rc" -eq 0 ] && samtools view out.bam | cmp -s - want.txt || fail "inputthreads=3 level=1: exit $rc or records differ"
 
 # names held once per template: only the first data record of each name is kept
 samtools view -b --no-PG -f 64 -N names.txt -o names1.bam data.bam
 samtools view names1.bam | awk '{ print $1 }' > names1.txt
 samtools view -N names1.txt data.bam | awk '!seen[$1]++' > want1.txt
-run data.bam names1.bam
+sieve data.bam names1.bam
 [ "$rc" -eq 0 ] && samtools view out.bam | cmp -s - want1.txt || fail "names once: exit $rc or records differ"
 
 # --- small cases
 struct_case() { # name, data records, names records, expected names of kept records
   { header; printf '%b' "$2"; } | tobam d.bam
   { header; printf '%b' "$3"; } | tobam n.bam
-  run d.bam n.bam
+  sieve d.bam n.bam
   [ "$rc" -eq 0 ] || { fail "$1: exit $rc: $err"; return; }
   samtools quickcheck out.bam || fail "$1: output fails quickcheck"
   got=$(samtools view out.bam | awk '{ printf "%s/%d ", $1, $2 }')
@@ -86,7 +79,7 @@ struct_case "no common name" "$(single a1 1)\n$(single a3 1)\n" "$(single a2 1)\
 order_case() { # name, data records, names records, message part
   { header; printf '%b' "$2"; } | tobam d.bam
   { header; printf '%b' "$3"; } | tobam n.bam
-  run d.bam n.bam
+  sieve d.bam n.bam
   [ "$rc" -eq 1 ] || fail "$1: exit $rc"
   echo "$err" | grep -q -- "$4" || fail "$1: message: $err"
   ! samtools quickcheck out.bam 2>/dev/null || fail "$1: output looks complete"
@@ -103,11 +96,11 @@ order_case "names past the join" "$(single r3 1)\n$(single r5 1)\n" "$(single r5
   "the names input n.bam is not sorted by read name: record 2 named r3 comes after r5"
 
 # --- MD5 side file: only under a name given for it; standard output has none
-run data.bam names.bam md5=1 md5filename=sieve.md5
+sieve data.bam names.bam md5=1 md5filename=sieve.md5
 [ "$rc" -eq 0 ] || fail "md5 exit $rc: $err"
 [ "$(cat sieve.md5)" = "$(md5sum out.bam | cut -d' ' -f1)" ] || fail "MD5 file differs from md5sum"
 for extra in "" "O=-" "O=x.bam"; do
-  run data.bam names.bam md5=1 $extra
+  sieve data.bam names.bam md5=1 $extra
   [ "$rc" -eq 0 ] || fail "md5 without name ($extra): exit $rc"
   echo "$err" | grep -qx '\[V\] no filename for md5 given, not creating hash' || fail "md5 warning ($extra): $err"
 done
@@ -115,38 +108,37 @@ done
 
 # an MD5 file naming an input is refused before anything is opened
 cp names.bam keep.bam
-run data.bam names.bam md5=1 md5filename=./names.bam
+sieve data.bam names.bam md5=1 md5filename=./names.bam
 [ "$rc" -eq 1 ] || fail "md5 file on the names input: exit $rc"
 echo "$err" | grep -q '^\[E\] output file ./names.bam (md5filename) is the same as input file names.bam$' || fail "md5 on input message: $err"
 cmp -s names.bam keep.bam || fail "md5 file on the names input changed it"
 
 # --- version, help, usage, option and input errors
 for word in -v --version -h --help; do
-  run missing.bam also-missing.bam "$word"
+  sieve missing.bam also-missing.bam "$word"
   [ "$rc" -eq 0 ] || fail "$word after the file names: exit $rc"
   echo "$err" | grep -q 'orvane version 2.0.185' || fail "$word: no banner: $err"
 done
-run -h
+sieve -h
 echo "$err" | grep -q '^md5filename=<filename> : file name for md5 check sum (default: extend output file name)$' \
   || fail "help table: $err"
 echo "$err" | grep -q '^level=<\[-1\]>  *: ' || fail "help level row: $err"
-run data.bam
+sieve data.bam
 [ "$rc" -eq 1 ] || fail "one word: exit $rc"
 [ "$err" = "usage: $ns <data.bam> <names_to_keep.bam>" ] || fail "usage line: $err"
-run data.bam names.bam level=10
+sieve data.bam names.bam level=10
 [ "$rc" -eq 1 ] || fail "level 10 exit $rc"
 echo "$err" | grep -qF 'Unknown compression level 10 please use a value in the range [-1,9]' || fail "level message: $err"
-run data.bam missing.bam
+sieve data.bam missing.bam
 [ "$rc" -eq 1 ] || fail "missing names file: exit $rc"
 head -c 2000 data.bam > cut.bam
-run cut.bam names.bam
+sieve cut.bam names.bam
 [ "$rc" -eq 1 ] || fail "truncated data: exit $rc"
-run data.bam cut.bam
+sieve data.bam cut.bam
 [ "$rc" -eq 1 ] || fail "truncated names: exit $rc"
 # binary output to a terminal is refused
 script -qec "'$ns' '$work/data.bam' '$work/names.bam' 2>'$work/tty.err'; echo rc=\$? > '$work/tty.rc'" /dev/null > /dev/null
 [ "$(cat tty.rc)" = rc=1 ] || fail "terminal output: $(cat tty.rc)"
 grep -q 'Refusing write binary data to terminal' tty.err || fail "terminal message: $(cat tty.err)"
 
-[ "$fails" -eq 0 ] || { echo "$fails failure(s)" >&2; exit 1; }
-echo "namesieve e2e: all passed"
+finish

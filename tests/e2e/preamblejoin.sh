@@ -3,21 +3,15 @@
 # read-group and program-line renaming, samtools reading the result; names used exactly as read,
 # empty lines skipped, the same file twice, an empty list, errors with nothing on standard output.
 set -euo pipefail
-: "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
-pj="$(cd "$ORVANE_BIN" && pwd)/preamblejoin"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program-harness.bash" preamblejoin
+pj=$prog
 
-# runs preamblejoin with the list on standard input; sets rc, out and err
-run() {
-  set +e
-  printf '%b' "$1" | "$pj" "${@:2}" > out.txt 2> err
-  rc=$?
-  set -e
-  out=$(cat out.txt)
+# runs preamblejoin with the list ($1, printf %b escapes) on standard input and the other
+# arguments; sets rc, out (standard output, also in ./out) and err
+pjoin() {
+  printf '%b' "$1" > list.in
+  run "${@:2}" < list.in
+  out=$(cat out)
   err=$(cat err)
 }
 tobam() { samtools view -b --no-PG -o "$1" -; }
@@ -30,60 +24,59 @@ cp a.bam 'a.bam '
 
 # --- two files, an empty line between them: the colliding read group gets an apostrophe, the
 # colliding program ids get the input number, every PP follows its renamed line
-run 'a.bam\n\nb.bam\n'
+pjoin 'a.bam\n\nb.bam\n'
 [ "$rc" -eq 0 ] || fail "two files: exit $rc: $err"
 want=$(printf '@HD\tVN:1.6\tSO:unknown\n@SQ\tSN:chr1\tLN:1000\n@SQ\tSN:chr3\tLN:700\n@SQ\tSN:chr2\tLN:500\n@RG\tID:rg1\tSM:a\n@RG\tID:rg1'"'"'\tSM:b\n@RG\tID:rg2\tSM:c\n@PG\tID:bwa_0\tPN:bwa\tVN:1\n@PG\tID:bwa_1\tPN:bwa\tPP:bwa_0\tVN:2\n@PG\tID:samtools\tPN:samtools\tPP:bwa_1\n@CO\thello')
 [ "$out" = "$want" ] || fail "two files: got
 $out"
-[ "$(tail -c 1 out.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "the text does not end in a line end"
+[ "$(tail -c 1 out | od -An -c | tr -d ' ')" = '\n' ] || fail "the text does not end in a line end"
 # samtools reads the merged header, its references and read groups
-samtools view -b --no-PG -o merged.bam out.txt 2>samerr || fail "samtools refuses the merged header: $(cat samerr)"
+samtools view -b --no-PG -o merged.bam out 2>samerr || fail "samtools refuses the merged header: $(cat samerr)"
 [ "$(samtools view --no-PG -H merged.bam)" = "$out" ] || fail "samtools reads another header back"
 [ "$(samtools view --no-PG -H merged.bam | grep -c '^@RG')" = 3 ] || fail "read groups after samtools"
 
 # --- the same file twice is merged with itself: read groups once, the program chain twice
-run 'a.bam\na.bam'
+pjoin 'a.bam\na.bam'
 [ "$rc" -eq 0 ] || fail "same file twice: exit $rc: $err"
 want=$(printf '@HD\tVN:1.6\tSO:unknown\n@SQ\tSN:chr1\tLN:1000\n@SQ\tSN:chr2\tLN:500\n@RG\tID:rg1\tSM:a\n@PG\tID:bwa_0\tPN:bwa\tVN:1\n@PG\tID:bwa_1\tPN:bwa\tPP:bwa_0\tVN:1\n@CO\thello')
 [ "$out" = "$want" ] || fail "same file twice: got
 $out"
 
 # --- one file: its own header back, sort order kept
-run 'b.bam\n'
+pjoin 'b.bam\n'
 [ "$rc" -eq 0 ] || fail "one file: exit $rc: $err"
 [ "$out" = "$(samtools view --no-PG -H b.bam)" ] || fail "one file: got
 $out"
 
 # --- an empty list, and only empty lines
 for list in '' '\n\n'; do
-  run "$list"
+  pjoin "$list"
   [ "$rc" -eq 0 ] || fail "empty list '$list': exit $rc: $err"
   [ "$out" = $'@HD\tVN:1.5\tSO:unknown' ] || fail "empty list '$list': got $out"
 done
 
 # --- names are used exactly as read: a trailing blank names the file 'a.bam ', a carriage
 # return names a file that does not exist
-run 'a.bam \n'
+pjoin 'a.bam \n'
 [ "$rc" -eq 0 ] || fail "name with a trailing blank: exit $rc: $err"
-run 'a.bam\r\n'
+pjoin 'a.bam\r\n'
 [ "$rc" -eq 1 ] || fail "name with a carriage return: exit $rc"
-[ ! -s out.txt ] || fail "output written before the error"
+[ ! -s out ] || fail "output written before the error"
 
 # --- errors: a missing file after a good one, a file that is not BAM, a cut header, an option
-run 'a.bam\nmissing.bam\n'
+pjoin 'a.bam\nmissing.bam\n'
 [ "$rc" -eq 1 ] || fail "missing file: exit $rc"
-[ -n "$err" ] && [ ! -s out.txt ] || fail "missing file: message '$err' or output written"
+[ -n "$err" ] && [ ! -s out ] || fail "missing file: message '$err' or output written"
 printf 'not a bam file\n' > text.bam
-run 'text.bam\n'
-[ "$rc" -eq 1 ] && [ ! -s out.txt ] || fail "not BAM: exit $rc"
+pjoin 'text.bam\n'
+[ "$rc" -eq 1 ] && [ ! -s out ] || fail "not BAM: exit $rc"
 head -c 40 a.bam > cut.bam
-run 'cut.bam\n'
-[ "$rc" -eq 1 ] && [ ! -s out.txt ] || fail "cut header: exit $rc"
+pjoin 'cut.bam\n'
+[ "$rc" -eq 1 ] && [ ! -s out ] || fail "cut header: exit $rc"
 # the input options are accepted and not used; other options are refused
-run 'a.bam\n' --inputformat sam -I x.bam
+pjoin 'a.bam\n' --inputformat sam -I x.bam
 [ "$rc" -eq 0 ] && [ "$out" = "$(samtools view --no-PG -H a.bam)" ] || fail "input options: exit $rc: $err"
-run 'a.bam\n' --frobnicate 1
-[ "$rc" -eq 1 ] && [ ! -s out.txt ] || fail "unknown option: exit $rc"
+pjoin 'a.bam\n' --frobnicate 1
+[ "$rc" -eq 1 ] && [ ! -s out ] || fail "unknown option: exit $rc"
 
-[ "$fails" -eq 0 ] || { echo "$fails failure(s)" >&2; exit 1; }
-echo "preamblejoin e2e: all passed"
+finish

@@ -3,22 +3,14 @@
 # index side files checked with md5sum and samtools idxstats, standard input and output, threads,
 # the stop on a record that is neither or both of read 1 and read 2, help and option errors.
 set -euo pipefail
-: "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
-sr="$(cd "$ORVANE_BIN" && pwd)/stampread"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/program-harness.bash" stampread
+sr=$prog
 mkdir tmp
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
 
-# runs stampread with temporaries under tmp/; sets rc and err
-run() {
-  set +e
-  "$sr" -T "$work/tmp/t" "$@" 2>"$work/err"
-  rc=$?
-  set -e
-  err=$(cat "$work/err")
+# runs stampread with temporaries under tmp/ (standard output in ./out); sets rc and err
+srun() {
+  run -T "$work/tmp/t" "$@"
+  err=$(cat err)
 }
 notmp() { [ -z "$(ls -A tmp)" ] || fail "$1: temporary files left: $(ls tmp)"; }
 
@@ -46,7 +38,7 @@ awk -F'\t' -v OFS='\t' '!/^@/ { has = 0; for (i = 12; i <= NF; i++) if ($i ~ /^n
 grep -q 'ne:Z:2:N:0:AAAAAAAA' want.txt && grep -q 'ne:Z:keep-me' want.txt || fail "expected records lack the cases"
 
 # --- a file in, a file out, with MD5 and index side files
-run -I in.bam -O out.bam --md5 1 --index 1
+srun -I in.bam -O out.bam --md5 1 --index 1
 [ "$rc" -eq 0 ] || fail "file run exit $rc: $err"
 notmp "file run"
 samtools quickcheck out.bam || fail "output fails quickcheck"
@@ -75,7 +67,7 @@ echo "$err" | grep -qx 'args\[3\]=-I' || fail "args lines: $err"
 echo "$err" | grep -q $'^\[V\] 8\t' || fail "no closing progress line with 8 records: $err"
 
 # a second run on its own output renames its program line
-run -I out.bam -O out2.bam --verbose 0
+srun -I out.bam -O out2.bam --verbose 0
 [ "$rc" -eq 0 ] || fail "rerun exit $rc: $err"
 samtools view --no-PG -H out2.bam | grep -q $'^@PG\tID:stampread\'\tPN:stampread\tCL:.*\tPP:stampread\t' \
   || fail "second program line: $(samtools view --no-PG -H out2.bam | grep '^@PG' | tail -1)"
@@ -98,7 +90,8 @@ cp pipe.csi pipe.bam.csi
 notmp "pipe run"
 
 # --- md5 and index asked for without any name: one warning each, no side file
-run -I in.bam --md5 1 --index 1 > nameless.bam
+srun -I in.bam --md5 1 --index 1
+mv out nameless.bam
 [ "$rc" -eq 0 ] || fail "nameless run exit $rc: $err"
 echo "$err" | grep -qx '\[V\] no filename for md5 given, not creating hash' || fail "md5 warning missing: $err"
 echo "$err" | grep -qx '\[V\] no filename for index given, not creating index' || fail "index warning missing: $err"
@@ -106,7 +99,7 @@ echo "$err" | grep -qx '\[V\] no filename for index given, not creating index' |
 samtools view nameless.bam | cmp -s - want.txt || fail "nameless run records differ"
 
 # --- SAM output
-run -I in.bam --outputformat sam -O out.sam
+srun -I in.bam --outputformat sam -O out.sam
 [ "$rc" -eq 0 ] || fail "sam output exit $rc: $err"
 grep -v '^@' out.sam | cmp -s - want.txt || fail "SAM output records differ"
 
@@ -116,7 +109,7 @@ for flags in 0 1 193; do
     printf 'bad\t%d\tchr1\t20\t60\t10M\t*\t0\t0\t%s\t%s\n' "$flags" $s $q; } > bad.sam
   samtools view -b --no-PG -o bad.bam bad.sam
   rm -f bad.out.bam bad.out.bam.md5 bad.out.bai
-  run -I bad.bam -O bad.out.bam --md5 1 --index 1
+  srun -I bad.bam -O bad.out.bam --md5 1 --index 1
   [ "$rc" -eq 1 ] || fail "flags $flags: exit $rc"
   echo "$err" | grep -qx "\[E\] invalid flags $flags for PE read with name bad" || fail "flags $flags: message: $err"
   [ ! -e bad.out.bam.md5 ] && [ ! -e bad.out.bai ] || fail "flags $flags: side files written after the stop"
@@ -125,31 +118,31 @@ for flags in 0 1 193; do
 done
 
 # --- help, option and input errors
-run -h 1
+srun -h 1
 [ "$rc" -eq 0 ] || fail "help exit $rc"
 echo "$err" | grep -q 'orvane version 2.0.185' || fail "help lacks the banner: $err"
 echo "$err" | grep -qx -- '-v/--verbose=0/1 : print progress report' || fail "help table: $err"
-run --help x
+srun --help x
 [ "$rc" -eq 0 ] || fail "--help x exit $rc"
-run -I in.bam -O h.bam -h
+srun -I in.bam -O h.bam -h
 [ "$rc" -eq 1 ] || fail "lone -h exit $rc"
 echo "$err" | grep -q 'requires a value' || fail "lone -h message: $err"
-run -I in.bam -O l.bam --level 10
+srun -I in.bam -O l.bam --level 10
 [ "$rc" -eq 1 ] || fail "level 10 exit $rc"
 echo "$err" | grep -q 'Unknown compression level 10' || fail "level 10 message: $err"
-run -I in.bam -O u.bam --frobnicate 1
+srun -I in.bam -O u.bam --frobnicate 1
 [ "$rc" -eq 1 ] || fail "unknown option exit $rc"
-run -I missing.bam -O m.bam
+srun -I missing.bam -O m.bam
 [ "$rc" -eq 1 ] || fail "missing input exit $rc"
 head -c 300 in.bam > cut.bam
-run -I cut.bam -O cut.out.bam
+srun -I cut.bam -O cut.out.bam
 [ "$rc" -eq 1 ] || fail "truncated input exit $rc"
 ! samtools quickcheck cut.out.bam 2>/dev/null || fail "output of a truncated input looks complete"
 
 # --- an output or side file naming the input is refused before anything is opened
 cp in.bam keep.bam
 for args in "-O in.bam" "-O ./in.bam" "-O o.bam --md5 1 --md5filename in.bam" "-O o.bam --index 1 --indexfilename $work/in.bam"; do
-  run -I in.bam $args
+  srun -I in.bam $args
   [ "$rc" -eq 1 ] || fail "output on the input ($args): exit $rc"
   echo "$err" | grep -q '^\[E\] output file .* is the same as input file in.bam$' || fail "output on the input ($args): $err"
   cmp -s in.bam keep.bam || fail "output on the input ($args): the input changed"
@@ -163,5 +156,4 @@ grep -qx 'Refusing write binary data to terminal, please redirect standard outpu
 script -qec "'$sr' -I '$work/in.bam' -O '$work/tty.bam' -T '$work/tmp/t' 2>/dev/null; echo rc=\$? > '$work/tty.rc'" /dev/null > /dev/null
 [ "$(cat tty.rc)" = rc=0 ] && samtools quickcheck tty.bam || fail "terminal with -O: $(cat tty.rc)"
 
-[ "$fails" -eq 0 ] || { echo "$fails failure(s)" >&2; exit 1; }
-echo "stampread e2e: all passed"
+finish
