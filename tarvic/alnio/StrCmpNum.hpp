@@ -10,8 +10,9 @@
  * "chr10". Digit runs of any length compare correctly (no fixed-width number is built).
  *
  * strcmpnum returns a negative value, 0 or a positive value. The (a, ae, b, be) forms take byte
- * ranges, the (a, b) forms NUL-terminated strings. A digit is a byte that digit_table marks
- * (exactly '0' to '9').
+ * ranges, the (a, b) forms NUL-terminated strings. strcmpnumSkipPrefix(a, b) gives the sign of
+ * strcmpnum(a, b), skipping the names' common prefix first. A digit is a byte that digit_table
+ * marks (exactly '0' to '9').
  */
 #ifndef TARVIC_ALNIO_STRCMPNUM_HPP
 #define TARVIC_ALNIO_STRCMPNUM_HPP
@@ -98,6 +99,24 @@ namespace tarvic
 			static int strcmpnum(char const * a, char const * b)
 			{
 				return strcmpnum(a, a + std::strlen(a), b, b + std::strlen(b));
+			}
+
+			// strcmpnum(a, b) of NUL-terminated names, quicker for names that share a long prefix
+			// (the read names of one run): up to the first byte that differs, backed up to the
+			// start of the digit run holding it, both names agree token for token, so the
+			// comparison (tie rule included) can start there; equal names cost one scan.
+			static int strcmpnumSkipPrefix(char const * a, char const * b)
+			{
+				uint64_t p = 0;
+				while (a[p] == b[p])
+				{
+					if (!a[p])
+						return 0;
+					++p;
+				}
+				while (p && digit_table[static_cast<uint8_t>(a[p - 1])])
+					--p;
+				return strcmpnum(a + p, b + p);
 			}
 		};
 	}

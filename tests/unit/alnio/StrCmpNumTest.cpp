@@ -86,3 +86,25 @@ TEST(StrCmpNum, TotalOrderOnRandomNames)
 			ASSERT_EQ(c == 0, V[i] == V[j]);
 		}
 }
+
+// skipping the common prefix never changes the sign: names that share prefixes ending inside,
+// before and after digit runs, leading zeros, one name a prefix of the other
+TEST(StrCmpNum, SkipPrefixAgreesWithFullComparison)
+{
+	auto sign = [](int c) { return (c > 0) - (c < 0); };
+	std::mt19937 rng(11);
+	char const alphabet[] = "00129a:";
+	std::vector<std::string> V = { "", "r1", "r10", "r01", "r9", "r1:2", "r1:10", "read10x", "read9x", "read010" };
+	for (unsigned int i = 0; i < 300; ++i)
+	{
+		std::string s = (i % 2) ? "HWI:1:1101:" : "HWI:1:110";
+		unsigned int const l = rng() % 6;
+		for (unsigned int j = 0; j < l; ++j)
+			s.push_back(alphabet[rng() % 7]);
+		V.push_back(s);
+	}
+	for (std::string const & a : V)
+		for (std::string const & b : V)
+			ASSERT_EQ(sign(StrCmpNum::strcmpnum(a.c_str(), b.c_str())), sign(StrCmpNum::strcmpnumSkipPrefix(a.c_str(), b.c_str())))
+				<< "'" << a << "' '" << b << "'";
+}
