@@ -44,13 +44,80 @@ namespace
 		throw se;
 	}
 
+	// A reused text buffer written through a raw pointer: reserve(n) makes room for n more
+	// characters, which the put calls then fill without checks.
+	struct LineText
+	{
+		std::vector<char> buf;
+		char * p = nullptr;
+
+		void clear()
+		{
+			if (buf.empty())
+				buf.resize(4096);
+			p = buf.data();
+		}
+		uint64_t size() const { return static_cast<uint64_t>(p - buf.data()); }
+		char const * data() const { return buf.data(); }
+		void reserve(uint64_t const n)
+		{
+			uint64_t const used = size();
+			if (buf.size() - used < n)
+			{
+				buf.resize(std::max<uint64_t>(2 * buf.size(), used + n));
+				p = buf.data() + used;
+			}
+		}
+		void put(char const c) { *p++ = c; }
+		void put(char const * s, uint64_t const n)
+		{
+			std::copy(s, s + n, p);
+			p += n;
+		}
+		template<typename number_type>
+		void putNumber(number_type const v) { p = std::to_chars(p, p + 24, v).ptr; }
+	};
+
+	// count × 100 / total in the default stream format (six significant digits); the texts of
+	// totals below 256 are formatted once and kept, as the same few fractions recur on every line
+	struct PercentageText
+	{
+		static constexpr uint64_t small = 256;
+		static constexpr uint64_t width = 24;
+		std::vector<char> text;
+		std::vector<uint8_t> len;
+
+		PercentageText() : text(small * small * width), len(small * small, 0) {}
+
+		static uint64_t format(char * p, uint64_t const count, uint64_t const total)
+		{
+			double const v = static_cast<double>(count) * 100.0 / static_cast<double>(total);
+			return static_cast<uint64_t>(std::to_chars(p, p + width, v, std::chars_format::general, 6).ptr - p);
+		}
+
+		void put(LineText & line, uint64_t const count, uint64_t const total)
+		{
+			if (count < small && total < small)
+			{
+				uint64_t const i = total * small + count;
+				char * const t = text.data() + i * width;
+				if (!len[i])
+					len[i] = static_cast<uint8_t>(format(t, count, total));
+				line.put(t, len[i]);
+			}
+			else
+				line.p += format(line.p, count, total);
+		}
+	};
+
 	// Vote tables indexed by symbol byte: M the weight of one vote, C the votes of the line being
-	// written (all 0 between lines). line is the reused text buffer of one entry's lines.
+	// written (all 0 between lines). line and percent are the reused text of one entry's lines.
 	struct ConsensusAux
 	{
 		tarvic::autoarray::AutoArray<uint64_t> M;
 		tarvic::autoarray::AutoArray<uint64_t> C;
-		std::string line;
+		LineText line;
+		PercentageText percent;
 
 		ConsensusAux() : M(256, false), C(256, true)
 		{
@@ -177,39 +244,27 @@ namespace
 			return r;
 		}
 
-		template<typename number_type>
-		static void putNumber(std::string & line, number_type const v)
-		{
-			char buf[32];
-			char * const e = std::to_chars(buf, buf + sizeof(buf), v).ptr;
-			line.append(buf, e);
-		}
+		// at most the text of one run: "(", symbol, ",", count, ",", percentage, ")"
+		static constexpr uint64_t runTextMax = 4 + 24 + PercentageText::width;
 
-		// count × 100 / total in the default stream format (six significant digits)
-		static void putPercentage(std::string & line, uint64_t const count, uint64_t const total)
+		static void putRun(ConsensusAux & caux, char const sym, uint64_t const count, uint64_t const total)
 		{
-			char buf[64];
-			double const v = static_cast<double>(count) * 100.0 / static_cast<double>(total);
-			char * const e = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::general, 6).ptr;
-			line.append(buf, e);
-		}
-
-		static void putRun(std::string & line, char const sym, uint64_t const count, uint64_t const total)
-		{
-			line.push_back('(');
-			line.push_back(sym);
-			line.push_back(',');
-			putNumber(line, count);
-			line.push_back(',');
-			putPercentage(line, count, total);
-			line.push_back(')');
+			LineText & line = caux.line;
+			line.put('(');
+			line.put(sym);
+			line.put(',');
+			line.putNumber(count);
+			line.put(',');
+			caux.percent.put(line, count, total);
+			line.put(')');
 		}
 
 		// Writes the run list of the sorted list L, adds its votes to C and appends the run
 		// symbols to S; returns the new number of symbols in S.
-		static uint64_t putRunsAndVote(std::string & line, std::vector<BaseEntry> const & L, ConsensusAux & caux, char * S, uint64_t ns)
+		static uint64_t putRunsAndVote(std::vector<BaseEntry> const & L, ConsensusAux & caux, char * S, uint64_t ns)
 		{
 			uint64_t const n = L.size();
+			caux.line.reserve(runTextMax * std::min<uint64_t>(n, 256) + 8);
 			uint64_t i = 0;
 			while (i < n)
 			{
@@ -217,7 +272,7 @@ namespace
 				uint64_t j = i + 1;
 				while (j < n && L[j].first == sym)
 					++j;
-				putRun(line, sym, j - i, n);
+				putRun(caux, sym, j - i, n);
 				caux.C[static_cast<uint8_t>(sym)] += (j - i) * caux.M[static_cast<uint8_t>(sym)];
 				S[ns++] = sym;
 				i = j;
@@ -231,17 +286,20 @@ namespace
 				caux.C[static_cast<uint8_t>(S[i])] = 0;
 		}
 
-		static void putLineStart(std::string & line, std::string const & refname, uint64_t const pos, int64_t const offset)
+		// reference name, position and offset, each followed by a tab; leaves room for the
+		// fields after the run list
+		static void putLineStart(LineText & line, std::string const & refname, uint64_t const pos, int64_t const offset)
 		{
-			line.append(refname);
-			line.push_back('\t');
-			putNumber(line, pos);
-			line.push_back('\t');
-			putNumber(line, offset);
-			line.push_back('\t');
+			line.reserve(refname.size() + 2 * 24 + 3 + runTextMax + 8);
+			line.put(refname.data(), refname.size());
+			line.put('\t');
+			line.putNumber(pos);
+			line.put('\t');
+			line.putNumber(offset);
+			line.put('\t');
 		}
 
-		void insertColumnsToLine(std::string & line, uint64_t const pos, std::string const & refname, ConsensusAux & caux, ConsensusAccuracy * acc, std::string * consensus) const
+		void insertColumnsToLine(LineText & line, uint64_t const pos, std::string const & refname, ConsensusAux & caux, ConsensusAccuracy * acc, std::string * consensus) const
 		{
 			uint64_t const span = bases.size() + trailinginserts;
 			uint64_t maxlen = 0;
@@ -273,11 +331,11 @@ namespace
 				{
 					uint64_t const missing = span - column.size();
 					caux.C[static_cast<uint8_t>('*')] += missing * caux.M[static_cast<uint8_t>('*')];
-					putRun(line, '*', missing, column.size());
+					putRun(caux, '*', missing, column.size());
 					S[ns++] = '*';
 				}
 				uint64_t const first = ns;
-				ns = putRunsAndVote(line, column, caux, S, ns);
+				ns = putRunsAndVote(column, caux, S, ns);
 				// a pad run repeats the "*" of the missing reads: scan each symbol once
 				if (first == 1)
 					for (uint64_t i = first; i < ns; ++i)
@@ -288,9 +346,9 @@ namespace
 							break;
 						}
 				char const cons = getConsensusBase(caux, S, ns);
-				line.push_back('\t');
-				line.push_back(cons);
-				line.push_back('\n');
+				line.put('\t');
+				line.put(cons);
+				line.put('\n');
 				if (cons != '*')
 				{
 					if (consensus)
@@ -308,7 +366,7 @@ namespace
 			std::ostream & out, uint64_t const pos, std::string const & refname, int const refbase,
 			ConsensusAux & caux, ConsensusAccuracy * acc, std::string * consensus)
 		{
-			std::string & line = caux.line;
+			LineText & line = caux.line;
 			line.clear();
 			if (!inserts.empty())
 				insertColumnsToLine(line, pos, refname, caux, acc, consensus);
@@ -316,14 +374,14 @@ namespace
 			std::sort(bases.begin(), bases.end());
 			char S[256];
 			putLineStart(line, refname, pos, 0);
-			uint64_t const ns = putRunsAndVote(line, bases, caux, S, 0);
+			uint64_t const ns = putRunsAndVote(bases, caux, S, 0);
 			char const cons = getConsensusBase(caux, S, ns);
-			line.push_back('\t');
+			line.put('\t');
 			if (refbase != -1)
-				line.push_back(static_cast<char>(refbase));
-			line.push_back('\t');
-			line.push_back(cons);
-			line.push_back('\n');
+				line.put(static_cast<char>(refbase));
+			line.put('\t');
+			line.put(cons);
+			line.put('\n');
 
 			if (acc)
 			{
