@@ -157,7 +157,7 @@ t	10	0			N
 W
 # 10 matches; the trailing insertion adds 2 insertions and a position past the end, so 11
 # positions for 10 reference bases: nothing is missing, the error rate is 2 / 12
-cat > t.err <<'W'
+cat > t.rep <<'W'
 t	ConsensusAccuracy(matches=10,mismatches=0,insertions=2,deletions=0,refbasesprocessed=11,refbasesexpected=10,refmissing=-1,errorrate=0.166667)
 H[t,1,+]	4	0.4	4	0.4
 H[t,2,+]	2	0.2	6	0.6
@@ -166,15 +166,9 @@ H[t,3,-]	4	0.4	4	0.4
 H[t,2,-]	2	0.2	6	0.6
 H[t,1,-]	4	0.4	10	1
 H[t,avg]	2
-all	ConsensusAccuracy(matches=10,mismatches=0,insertions=2,deletions=0,refbasesprocessed=11,refbasesexpected=10,refmissing=-1,errorrate=0.166667)
-H[all,1,+]	4	0.4	4	0.4
-H[all,2,+]	2	0.2	6	0.6
-H[all,3,+]	4	0.4	10	1
-H[all,3,-]	4	0.4	4	0.4
-H[all,2,-]	2	0.2	6	0.6
-H[all,1,-]	4	0.4	10	1
-H[all,avg]	2
 W
+# the total over all references: here the same figures under the name "all"
+{ cat t.rep; sed 's/^t\t/all\t/; s/^H\[t,/H[all,/' t.rep; } > t.err
 run I=t.bam reference=t.fa outputprefix=g
 [ "$rc" -eq 0 ] || fail "golden: exit $rc: $(cat err)"
 cmp -s out t.want || fail "golden lines: $(diff out t.want)"
