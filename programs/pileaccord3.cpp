@@ -409,8 +409,11 @@ namespace
 		}
 	};
 
-	// The open pile-up of one reference: the entries of positions [lo, hi) in a ring of slots,
-	// each present or not; lo only grows, so only the window of overlapping reads is held.
+	// The open pile-up of one reference. Entries of positions [lo, hi) sit in a ring of slots,
+	// each present or not; lo only grows, so only the window of overlapping reads is held. The
+	// ring grows up to maxslots; an entry further ahead (after a long deletion or reference skip)
+	// waits in an ordered map instead, so that a read spanning a whole chromosome costs one map
+	// entry rather than a slot per position. A position is in the ring or in the map, never both.
 	struct PileUpWindow
 	{
 		struct Slot
@@ -419,7 +422,9 @@ namespace
 			bool present = false;
 		};
 
+		static constexpr uint64_t maxslots = 1ull << 16;
 		std::vector<Slot> slots;
+		std::map<uint64_t, HeapEntry> far;
 		uint64_t lo = 0;
 		uint64_t hi = 0;
 
@@ -431,7 +436,7 @@ namespace
 			lo = hi = pos;
 		}
 
-		bool empty() const { return lo == hi; }
+		bool empty() const { return lo == hi && far.empty(); }
 		uint64_t mask() const { return slots.size() - 1; }
 
 		void grow(uint64_t const need)
@@ -448,12 +453,32 @@ namespace
 		HeapEntry & at(uint64_t const p)
 		{
 			assert(p >= lo);
+			if (!far.empty() && p >= far.begin()->first)
+			{
+				auto const it = far.find(p);
+				if (it != far.end())
+					return it->second;
+			}
 			if (p - lo >= slots.size())
+			{
+				if (p - lo >= maxslots)
+					return far[p];
 				grow(p - lo + 1);
+			}
 			Slot & S = slots[p & mask()];
 			S.present = true;
 			hi = std::max(hi, p + 1);
 			return S.entry;
+		}
+
+		template<typename F>
+		void flushFarBelow(uint64_t const limit, F && f)
+		{
+			while (!far.empty() && far.begin()->first < limit)
+			{
+				f(far.begin()->first, far.begin()->second);
+				far.erase(far.begin());
+			}
 		}
 
 		// calls f(p, entry) for every present position below limit in ascending order, then
@@ -467,11 +492,13 @@ namespace
 				Slot & S = slots[lo & mask()];
 				if (S.present)
 				{
+					flushFarBelow(lo, f);
 					f(lo, S.entry);
 					S.entry.reset();
 					S.present = false;
 				}
 			}
+			flushFarBelow(limit, f);
 			if (lo < limit)
 				lo = hi = limit;
 		}
@@ -479,7 +506,7 @@ namespace
 		template<typename F>
 		void flushAll(F && f)
 		{
-			flushBelow(hi, f);
+			flushBelow(far.empty() ? hi : std::max(hi, far.rbegin()->first + 1), f);
 		}
 	};
 

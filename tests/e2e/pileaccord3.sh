@@ -181,6 +181,12 @@ run I=t.bam padmult=0
 run I=t.bam padmult=2
 [ "$rc" -eq 0 ] && grep -q $'^t\t2\t0\t(\\*,1,33.3333)(G,2,66.6667)\t\tN$' out || fail "padmult=2: $(grep $'^t\t2\t0' out)"
 
+# a reference skip across most of a chromosome: the positions after it still come in order
+printf '@SQ\tSN:big\tLN:10000000\nr1\t0\tbig\t1\t60\t5M9000000N5M\t*\t0\t0\tACGTACGTAC\tIIIIIIIIII\nr2\t0\tbig\t3\t60\t4M\t*\t0\t0\tGTAC\tIIII\nr3\t0\tbig\t9000004\t60\t3M\t*\t0\t0\tAAC\tIII\n' | samtools view -b -o big.bam -
+run I=big.bam
+[ "$rc" -eq 0 ] && [ "$(cut -f 2,4 out | tr '\t\n' ': ')" = "0:(A,1,100) 1:(C,1,100) 2:(G,2,100) 3:(T,2,100) 4:(A,2,100) 5:(C,1,100) 9000003:(A,1,100) 9000004:(A,1,100) 9000005:(C,2,100) 9000006:(G,1,100) 9000007:(T,1,100) 9000008:(A,1,100) 9000009:(C,1,100) " ] \
+  || fail "long reference skip: exit $rc: $(cut -f 2,4 out | tr '\n' ' ')"
+
 # --- help and version
 run --help
 [ "$rc" -eq 0 ] && grep -q '^Key=Value pairs:$' err && grep -q 'range=<>' err && ! grep -q 'amult' err || fail "help: exit $rc: $(cat err)"

@@ -249,3 +249,29 @@ TEST(PileAccord3, WindowWritesPresentPositionsInOrderAcrossGrowth)
 	EXPECT_EQ(got.size(), 1u);
 	EXPECT_EQ(got[0].second, 0u);
 }
+
+TEST(PileAccord3, WindowKeepsEntriesFarAheadApart)
+{
+	// a long deletion or reference skip puts an entry more than the ring's reach ahead: it waits
+	// apart, is found again by later reads and comes out in position order
+	PileUpWindow W;
+	W.restart(0);
+	uint64_t const far1 = 10 * PileUpWindow::maxslots, far2 = 2 * PileUpWindow::maxslots;
+	W.at(0).bases.emplace_back('A', 0);
+	W.at(far1).bases.emplace_back('C', 0);
+	W.at(far2).bases.emplace_back('G', 0);
+	W.at(5).bases.emplace_back('T', 0);
+	EXPECT_LE(W.slots.size(), PileUpWindow::maxslots);
+	std::vector<std::pair<uint64_t, uint64_t>> got;
+	auto f = [&](uint64_t const p, HeapEntry & E) { got.emplace_back(p, E.bases.size()); };
+	W.flushBelow(far2 - 10, f);
+	EXPECT_EQ(got, (std::vector<std::pair<uint64_t, uint64_t>>{ { 0, 1 }, { 5, 1 } }));
+	// now far2 is within reach: the entry waiting apart gains the new base
+	W.at(far2).bases.emplace_back('G', 0);
+	W.at(far2 + 1).bases.emplace_back('G', 0);
+	W.at(far2 - 1).bases.emplace_back('G', 0);
+	W.at(far1).bases.emplace_back('C', 0);
+	W.flushAll(f);
+	EXPECT_EQ(got, (std::vector<std::pair<uint64_t, uint64_t>>{ { 0, 1 }, { 5, 1 }, { far2 - 1, 1 }, { far2, 2 }, { far2 + 1, 1 }, { far1, 2 } }));
+	EXPECT_TRUE(W.empty());
+}
