@@ -99,7 +99,7 @@ ours gen.out > got.txt
 cmp -s got.txt want.txt || fail "generated BAM: counts differ from samtools mpileup: $(diff got.txt want.txt | head -6)"
 awk -F'\t' 'NF != ($3 == 0 ? 6 : 5) || ($3 == 0 && $5 != "") { bad = 1 } END { exit bad }' gen.out || fail "line layout: wrong field count or a reference field without a reference"
 
-# standard input and the CRAM-free SAM input give the same lines
+# standard input gives the same lines
 set +e; "$prog" verbose=0 < gen.bam > stdin.out 2>err; rc=$?; set -e
 [ "$rc" -eq 0 ] && cmp -s stdin.out gen.out || fail "standard input gives another result (exit $rc)"
 # range through the index: the lines of chr2 only (the reads that overlap it)
