@@ -22,6 +22,7 @@
 #include <tarvic/alnio/DecoderBase.hpp>
 #include <tarvic/alnio/QnameValidTable.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/fastx/DNABaseCodes.hpp>
 #include <tarvic/hashing/EvaHash.hpp>
 
 #include <cassert>
@@ -401,19 +402,8 @@ namespace tarvic
 				char_array_type & R, char_array_type & S, tarvic::autoarray::AutoArray<uint32_t> & O, cigar_pair_array_type & P);
 			static bool basesMatch(char const refBase, char const readBase)
 			{
-				int const c = acgtClass(refBase);
-				return c >= 0 && c == acgtClass(readBase);
-			}
-			static int acgtClass(char const c)
-			{
-				switch (c)
-				{
-					case 'A': case 'a': return 0;
-					case 'C': case 'c': return 1;
-					case 'G': case 'g': return 2;
-					case 'T': case 't': return 3;
-					default: return -1;
-				}
+				uint8_t const c = tarvic::fastx::mapChar(refBase);
+				return c < 4 && c == tarvic::fastx::mapChar(readBase);
 			}
 			template<typename ref_iterator, typename read_iterator>
 			static uint64_t normalizeCigar(uint8_t const * D, tarvic::autoarray::AutoArray<uint32_t> & O, cigar_pair_array_type & P,

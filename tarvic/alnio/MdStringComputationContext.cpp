@@ -1,6 +1,6 @@
 #include <tarvic/alnio/MdStringComputationContext.hpp>
 
-#include <cstring>
+#include <tarvic/fastx/DNABaseCodes.hpp>
 
 namespace tarvic
 {
@@ -9,14 +9,13 @@ namespace tarvic
 		MdStringComputationContext::MdStringComputationContext()
 		: cigarOps(), mdText(), auxFilter(), nm(0), mdDiffers(false), nmDiffers(false), anyDiffers(false), hadOldTags(false)
 		{
-			std::memset(readCodes, 4, sizeof(readCodes));
-			std::memset(refCodes, 5, sizeof(refCodes));
-			char const * bases = "ACGT";
-			for (unsigned int i = 0; i < 4; ++i)
+			// A, C, G, T in either case are 0 to 3; other bytes 4 on the read side, 5 on the
+			// reference side, so that two of them never match
+			for (unsigned int c = 0; c < 256; ++c)
 			{
-				uint8_t const u = static_cast<uint8_t>(bases[i]);
-				uint8_t const l = static_cast<uint8_t>(u + ('a' - 'A'));
-				readCodes[u] = readCodes[l] = refCodes[u] = refCodes[l] = static_cast<uint8_t>(i);
+				uint8_t const code = tarvic::fastx::mapChar(static_cast<char>(c));
+				readCodes[c] = code;
+				refCodes[c] = (code < 4) ? code : 5;
 			}
 			auxFilter.set("MD");
 			auxFilter.set("NM");
