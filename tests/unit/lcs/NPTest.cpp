@@ -1,7 +1,10 @@
+#include "ExceptionMessage.hpp"
+
 #include <tarvic/lcs/NP.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +57,21 @@ namespace
 		EXPECT_EQ(j, b.size());
 		EXPECT_EQ(edits, d);
 	}
+
+	// a random-access iterator over a text of any length whose every byte is 'A'; nothing is stored
+	struct AllA
+	{
+		typedef std::random_access_iterator_tag iterator_category;
+		typedef char value_type;
+		typedef int64_t difference_type;
+		typedef char const * pointer;
+		typedef char reference;
+		int64_t i;
+		AllA operator+(int64_t const d) const { return AllA{ i + d }; }
+		int64_t operator-(AllA const & o) const { return i - o.i; }
+		char operator[](int64_t) const { return 'A'; }
+		char operator*() const { return 'A'; }
+	};
 
 	std::string randomString(std::mt19937_64 & rng, uint64_t const n, unsigned int const alphabet)
 	{
@@ -142,6 +160,20 @@ TEST(NP, RandomPairsMatchDynamicProgramming)
 		ASSERT_EQ(d, dpDistance(a, b));
 		expectValidScript(np, a, b, d);
 	}
+}
+
+TEST(NP, LengthLimitIsAnError)
+{
+	NP np;
+	std::string const b = "A";
+	AllA const a0{ 0 };
+	AllA const ae{ int64_t(1) << 31 };
+	EXPECT_EQ(orvanetest::thrownMessage([&] { np.np(a0, ae, b.begin(), b.end()); }, "none"),
+		"[E] NP::np: cannot align strings of lengths 2147483648 and 1: each must be shorter than 2147483648 bytes\n");
+	// the same iterator type over a short text aligns as usual
+	AllA const below{ 3 };
+	EXPECT_EQ(np.np(a0, below, b.begin(), b.end()), 2);
+	EXPECT_EQ(np.traceToString(), "+DD");
 }
 
 TEST(NP, SlideStopsAtFirstDifferenceOrEnd)
