@@ -15,6 +15,10 @@
  * The buffer size must allow at least one record (16 bytes or more), otherwise the
  * constructor throws.
  *
+ * With a record limit (maxrecords > 0) a block holds exactly that many records (the last one
+ * fewer): the byte area starts at bufsize bytes and doubles whenever the next record does not
+ * fit, moving the records it holds.
+ *
  * T needs default construction, serialise(std::ostream &) and deserialise(std::istream &);
  * the comparator is a strict weak order on T (thread safe when sortthreads > 1).
  */
@@ -122,6 +126,7 @@ namespace tarvic
 			uint8_t * cc;
 			uint64_t bytesWritten;
 			uint64_t sortthreads;
+			uint64_t maxrecords;
 			Comparator comparator;
 			tarvic::sorting::SortIo::CountStream counter;
 			tarvic::sorting::SortIo::RangeOutStream rangeout;
@@ -148,9 +153,9 @@ namespace tarvic
 				cc = ca;
 			}
 
-			SerialisingBuffer(std::ostream & rout, uint64_t const bufsize, order_type & rorder, uint64_t const rsortthreads = 1)
+			SerialisingBuffer(std::ostream & rout, uint64_t const bufsize, order_type & rorder, uint64_t const rsortthreads = 1, uint64_t const rmaxrecords = 0)
 			: out(rout), B(checkSize(bufsize), false), order(rorder), pa(nullptr), pc(nullptr), ca(nullptr), cc(nullptr),
-			  bytesWritten(0), sortthreads(rsortthreads), comparator(&order)
+			  bytesWritten(0), sortthreads(rsortthreads), maxrecords(rmaxrecords), comparator(&order)
 			{
 				setupAreas();
 			}
@@ -226,7 +231,14 @@ namespace tarvic
 			{
 				uint64_t const need = l + tarvic::sorting::SortIo::lengthUTF8(l) + sizeof(uint8_t *);
 				std::pair<uint64_t, uint64_t> R(0, bytesWritten);
-				if (getFreeSpace() < need)
+				if (maxrecords)
+				{
+					if (getNumRecords() >= maxrecords)
+						R = flush();
+					if (getFreeSpace() < need)
+						grow(need);
+				}
+				else if (getFreeSpace() < need)
 				{
 					R = flush();
 					if (getFreeSpace() < need)
@@ -242,6 +254,30 @@ namespace tarvic
 					}
 				}
 				return R;
+			}
+
+			// doubles the byte area until `need` more bytes fit, keeping the buffered records
+			void grow(uint64_t const need)
+			{
+				uint64_t const databytes = cc - ca;
+				uint64_t const n = getNumRecords();
+				uint64_t const used = databytes + n * sizeof(uint8_t *);
+				uint64_t words = B.size();
+				while (words * sizeof(uint64_t) < used + need)
+					words *= 2;
+				tarvic::autoarray::AutoArray<uint64_t> NB(words, false);
+				uint8_t * const nca = reinterpret_cast<uint8_t *>(NB.begin());
+				uint8_t ** const npa = reinterpret_cast<uint8_t **>(NB.begin() + NB.size());
+				uint8_t ** const npc = npa - n;
+				if (databytes)
+					std::memcpy(nca, ca, databytes);
+				for (uint64_t i = 0; i < n; ++i)
+					npc[i] = nca + (pc[i] - ca);
+				B.release();
+				B = NB;
+				setupAreas();
+				cc = ca + databytes;
+				pc = pa - n;
 			}
 
 			// the length code of a record at cc; returns the record's start

@@ -43,8 +43,9 @@ namespace tarvic
 			uint64_t sortthreads;
 			SerialisingBuffer<data_type, order_type> buffer;
 
-			SerialisingSortingBufferedOutput(std::ostream & rout, uint64_t const bufsize, order_type & rorder, uint64_t const rsortthreads = 1)
-			: out(rout), porder(), order(rorder), blocksizes(), sortthreads(rsortthreads), buffer(out, bufsize, order, sortthreads)
+			// maxrecords > 0: blocks of that many records, the byte area growing from bufsize bytes
+			SerialisingSortingBufferedOutput(std::ostream & rout, uint64_t const bufsize, order_type & rorder, uint64_t const rsortthreads = 1, uint64_t const maxrecords = 0)
+			: out(rout), porder(), order(rorder), blocksizes(), sortthreads(rsortthreads), buffer(out, bufsize, order, sortthreads, maxrecords)
 			{
 			}
 

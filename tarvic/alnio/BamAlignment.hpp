@@ -228,6 +228,10 @@ namespace tarvic
 			uint8_t const * getAux(char const * tag) const { return BamAlignmentDecoderBase::getAux(D(), recordLength, tag); }
 			char const * getAuxString(char const * tag) const { return BamAlignmentDecoderBase::getAuxString(D(), recordLength, tag); }
 			char const * getAuxString(std::string const & tag) const { return getAuxString(tag.c_str()); }
+			bool hasAux(char const * tag) const { return BamAlignmentDecoderBase::hasAux(D(), recordLength, tag); }
+			bool hasAux(std::string const & tag) const { return hasAux(tag.c_str()); }
+			std::string getAuxAsString(char const * tag) const { return BamAlignmentDecoderBase::getAuxAsString(D(), recordLength, tag); }
+			std::string getAuxAsString(std::string const & tag) const { return getAuxAsString(tag.c_str()); }
 			char const * getReadGroup() const { return BamAlignmentDecoderBase::getReadGroup(D(), recordLength); }
 			int64_t getRank(char const * tag = "ZR") const { return BamAlignmentDecoderBase::getRank(D(), recordLength, tag); }
 			void filterOutAux(BamAuxFilterVector const & filter)

@@ -282,6 +282,10 @@ namespace tarvic
 				return nullptr;
 			}
 			static char const * getReadGroup(uint8_t const * D, uint64_t const len) { return getAuxString(D, len, "RG"); }
+			// whether a field with the tag is there (of any type)
+			static bool hasAux(uint8_t const * D, uint64_t const len, char const * tag) { return getAux(D, len, tag) != nullptr; }
+			// the value of the first field with the tag as auxValueToString writes it; empty when none
+			static std::string getAuxAsString(uint8_t const * D, uint64_t const len, char const * tag);
 			// the value of a B:C field with exactly 8 elements, most significant first; -1 otherwise
 			static int64_t getRank(uint8_t const * D, uint64_t const len, char const * tag = "ZR")
 			{
@@ -492,6 +496,7 @@ namespace tarvic
 			static void printNumber32(std::ostream & out, uint32_t const v);
 			static void printNumberSigned(std::ostream & out, int64_t const v);
 			static void auxValueToString(std::ostream & out, uint8_t const * field);
+			static std::string auxValueToString(uint8_t const * field);
 			static void printAuxBlock(std::ostream & out, uint8_t const * D, uint64_t const len);
 			static void formatAlignment(std::ostream & out, uint8_t const * D, uint64_t const len, BamHeader const & header, BamFormatAuxiliary & aux);
 			static std::string formatAlignment(uint8_t const * D, uint64_t const len, BamHeader const & header, BamFormatAuxiliary & aux);

@@ -249,3 +249,16 @@ std::string tarvic::alnio::BamAlignment::formatAlignment(BamHeader const & heade
 	BamFormatAuxiliary aux;
 	return formatAlignment(header, aux);
 }
+
+std::string tarvic::alnio::BamAlignmentDecoderBase::auxValueToString(uint8_t const * field)
+{
+	std::ostringstream out;
+	auxValueToString(out, field);
+	return out.str();
+}
+
+std::string tarvic::alnio::BamAlignmentDecoderBase::getAuxAsString(uint8_t const * D, uint64_t const len, char const * tag)
+{
+	uint8_t const * const p = getAux(D, len, tag);
+	return p ? auxValueToString(p) : std::string();
+}

@@ -84,5 +84,46 @@ namespace tarvic
 			out.put(D + precigar, cigarbytes);
 			return true;
 		}
+
+		void BamAlignmentEncoderBase::encodeAlignment(
+			buffer_type & buffer, BamSeqEncodeTable const & seqenc,
+			std::string const & name,
+			int32_t const refid, int32_t const pos, uint32_t const mapq, uint32_t const flags,
+			std::string const & cigar,
+			int32_t const nextrefid, int32_t const nextpos, uint32_t const tlen,
+			std::string const & seq, std::string const & qual,
+			uint8_t const qualoffset, bool const resetBuffer)
+		{
+			std::vector<CigarStringParserBase::cigar_operation> const ops = CigarStringParserBase::parseCigarString(cigar);
+			if (seq.size() > std::numeric_limits<int32_t>::max())
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "BamAlignmentEncoderBase::encodeAlignment: sequence of length " << seq.size() << " is too long" << std::endl;
+				se.finish();
+				throw se;
+			}
+			// "*": no qualities, stored as 0xFF bytes (a character of code qualoffset - 1)
+			// "*" as sequence: none stored
+			uint64_t const seqlen = (seq == "*") ? 0 : seq.size();
+			std::string filler;
+			char const * q = qual.c_str();
+			if (qual == "*")
+			{
+				filler.assign(seqlen, static_cast<char>(static_cast<uint8_t>(qualoffset - 1)));
+				q = filler.c_str();
+			}
+			else if (qual.size() != seqlen)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "BamAlignmentEncoderBase::encodeAlignment: quality string of length " << qual.size()
+					<< " does not match sequence of length " << seqlen << std::endl;
+				se.finish();
+				throw se;
+			}
+			char const * const cname = name.c_str();
+			encodeAlignment(buffer, seqenc, cname, static_cast<uint32_t>(std::min<uint64_t>(name.size(), std::numeric_limits<uint32_t>::max())),
+				refid, pos, mapq, flags, ops.begin(), static_cast<uint32_t>(ops.size()),
+				nextrefid, nextpos, tlen, seq.c_str(), static_cast<uint32_t>(seqlen), q, qualoffset, resetBuffer);
+		}
 	}
 }

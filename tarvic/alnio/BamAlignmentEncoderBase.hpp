@@ -19,13 +19,16 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/alnio/BamAlignmentReg2Bin.hpp>
 #include <tarvic/alnio/BamSeqEncodeTable.hpp>
+#include <tarvic/alnio/CigarStringParserBase.hpp>
 #include <tarvic/alnio/EncoderBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/EntityBuffer.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,29 @@ namespace tarvic
 			{
 				encodeAlignment(buffer, seqenc, name, namelen, refid, pos, mapq, flags, cigar.begin(),
 					static_cast<uint32_t>(cigar.size()), nextrefid, nextpos, tlen, seq, seqlen, qual, qualoffset, resetBuffer);
+			}
+
+			/*
+			 * Text form: CIGAR as SAM text (CigarStringParser::parseCigarString), name, bases and
+			 * qualities as texts. A sequence "*" stores none; the qualities are one character per
+			 * base or "*" (none known, stored as 0xFF bytes); any other length throws before the
+			 * buffer is touched.
+			 */
+			static void encodeAlignment(
+				buffer_type & buffer, BamSeqEncodeTable const & seqenc,
+				std::string const & name,
+				int32_t const refid, int32_t const pos, uint32_t const mapq, uint32_t const flags,
+				std::string const & cigar,
+				int32_t const nextrefid, int32_t const nextpos, uint32_t const tlen,
+				std::string const & seq, std::string const & qual,
+				uint8_t const qualoffset = 33, bool const resetBuffer = true);
+
+			// the record in the buffer as a BAM block: its length (32 bits, little-endian), its bytes
+			template<typename stream_type>
+			static void writeToStream(buffer_type const & buffer, stream_type & out)
+			{
+				putLE<stream_type, uint32_t>(out, static_cast<uint32_t>(buffer.length));
+				out.write(reinterpret_cast<char const *>(buffer.begin()), buffer.length);
 			}
 
 			/* auxiliary fields */

@@ -7,6 +7,7 @@
 #include <tarvic/alnio/SamEncoder.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/lz/DeflateDefaults.hpp>
+#include <tarvic/util/OutputFileNameTools.hpp>
 
 #include <functional>
 #include <iostream>
@@ -174,4 +175,30 @@ std::unique_ptr<tarvic::alnio::BamBlockWriterBase> tarvic::alnio::BamBlockWriter
 		return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
 	};
 	return makeWriter(header, format, threads, tostdout, filename, getLevel, callbacks);
+}
+
+std::string tarvic::alnio::BamBlockWriterBaseFactory::getMD5FileName(tarvic::util::ArgInfo const & arginfo)
+{
+	if (arginfo.hasArg("md5filename"))
+		return arginfo.getUnparsedValue("md5filename", std::string());
+	std::string const output = arginfo.getUnparsedValue("O", std::string());
+	return output.empty() ? std::string() : output + ".md5";
+}
+
+std::string tarvic::alnio::BamBlockWriterBaseFactory::getMD5FileName(tarvic::util::ArgParser const & options)
+{
+	if (options.uniqueArgPresent("md5filename"))
+		return options["md5filename"];
+	if (options.uniqueArgPresent("O") && !options["O"].empty())
+		return options["O"] + ".md5";
+	return std::string();
+}
+
+std::string tarvic::alnio::BamBlockWriterBaseFactory::getIndexFileName(tarvic::util::ArgParser const & options)
+{
+	if (options.uniqueArgPresent("indexfilename"))
+		return options["indexfilename"];
+	if (options.uniqueArgPresent("O") && !options["O"].empty())
+		return tarvic::util::OutputFileNameTools::endClip(options["O"], { ".sam", ".bam", ".cram" }) + ".bai";
+	return std::string();
 }

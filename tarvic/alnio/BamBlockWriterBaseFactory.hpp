@@ -19,6 +19,11 @@
  *   Parse errors of "outputthreads" and "level" are ArgParser's TarvicExceptions.
  * checkCompressionLevel(level): level when -1 <= level <= 9, else a TarvicException.
  * levelToString(level): the name of -1, 0, 1 or 9, else a TarvicException.
+ * getMD5FileName(arginfo): "md5filename" when given, else "O" + ".md5" when "O" is given and not
+ *   empty, else the empty text. getMD5FileName(options) and getIndexFileName(options), dash form:
+ *   "md5filename" (or "indexfilename") when given exactly once, else, when "O" is given exactly
+ *   once and not empty, "O" + ".md5" (or "O" without one final ".sam", ".bam" or ".cram", + ".bai"),
+ *   else the empty text.
  */
 #ifndef TARVIC_ALNIO_BAMBLOCKWRITERBASEFACTORY_HPP
 #define TARVIC_ALNIO_BAMBLOCKWRITERBASEFACTORY_HPP
@@ -56,6 +61,10 @@ namespace tarvic
 				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr);
 
 			static std::vector<tarvic::util::ArgParser::ArgumentDefinition> getArgumentDefinitions();
+
+			static std::string getMD5FileName(tarvic::util::ArgInfo const & arginfo);
+			static std::string getMD5FileName(tarvic::util::ArgParser const & options);
+			static std::string getIndexFileName(tarvic::util::ArgParser const & options);
 
 			static std::unique_ptr<BamBlockWriterBase> construct(
 				BamHeader const & header,

@@ -1,5 +1,6 @@
 #include <tarvic/alnio/BamCatHeader.hpp>
 #include <tarvic/alnio/BamAlignmentDecoderFactory.hpp>
+#include <tarvic/alnio/BamDecoder.hpp>
 #include <tarvic/alnio/HeaderLine.hpp>
 
 #include <algorithm>
@@ -30,6 +31,16 @@ namespace tarvic
 			{
 				std::unique_ptr<BamAlignmentDecoderWrapper> W(BamAlignmentDecoderFactory::construct(info, std::cin));
 				inputbamheaders.push_back(W->getDecoder().getHeader().uclone());
+			}
+			init();
+		}
+
+		BamCatHeader::BamCatHeader(std::vector<std::string> const & filenames) : BamCatHeader()
+		{
+			for (std::string const & name : filenames)
+			{
+				BamDecoder dec(name, false);
+				inputbamheaders.push_back(dec.getHeader().uclone());
 			}
 			init();
 		}

@@ -11,7 +11,8 @@
  * value that input i's header lacks).
  *
  * BamCatHeader(readers) reads the headers of open readers (not owned); BamCatHeader(infos)
- * opens each input, takes its header and closes it again. Errors of opening inputs and of
+ * opens each input, takes its header and closes it again; BamCatHeader(filenames) does the same
+ * for BAM files by name (serial BGZF reader, no record numbers). Errors of opening inputs and of
  * building the header are passed on.
  */
 #ifndef TARVIC_ALNIO_BAMCATHEADER_HPP
@@ -59,6 +60,7 @@ namespace tarvic
 
 			explicit BamCatHeader(tarvic::autoarray::AutoArray<BamAlignmentDecoder *> & decoders);
 			explicit BamCatHeader(std::vector<BamAlignmentDecoderInfo> const & infos);
+			explicit BamCatHeader(std::vector<std::string> const & filenames);
 
 			template<typename iterator>
 			void init(iterator decoders, uint64_t const n)

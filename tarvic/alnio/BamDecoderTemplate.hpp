@@ -5,6 +5,7 @@
  * (decompressor, putrank): reads the header at once and owns it; the stream is borrowed.
  * (header): borrows the header, no stream yet (putrank false); setStream() attaches one.
  * (file name, putrank) for BgzfInflateStream: opens the file and owns file and stream.
+ * (input stream, putrank) for BgzfInflateStream: owns a BGZF stream over the caller's stream.
  * Every record is checked (valid(header)) unless disableValidation() was called, or handed out
  * framed only after setFrameOnly() (the caller finishes it, see BamAlignmentDecoder). Errors are the
  * header's and readAlignmentGz()'s TarvicExceptions and those of the stream.
@@ -54,6 +55,13 @@ namespace tarvic
 				requires std::is_same_v<decompressor_type, tarvic::lz::BgzfInflateStream>
 			: BamAlignmentDecoder(rputrank), ISI(new tarvic::aio::InputStreamInstance(filename)),
 			  Pdecompressor(new decompressor_type(*ISI)), decompressor(Pdecompressor.get()),
+			  Pheader(new BamHeader(*decompressor)), header(Pheader.get())
+			{
+			}
+
+			BamDecoderTemplate(std::istream & in, bool const rputrank = false)
+				requires std::is_same_v<decompressor_type, tarvic::lz::BgzfInflateStream>
+			: BamAlignmentDecoder(rputrank), Pdecompressor(new decompressor_type(in)), decompressor(Pdecompressor.get()),
 			  Pheader(new BamHeader(*decompressor)), header(Pheader.get())
 			{
 			}

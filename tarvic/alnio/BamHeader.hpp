@@ -81,6 +81,8 @@ namespace tarvic
 			}
 
 			unique_ptr_type uclone() const;
+			// an independent copy in a shared pointer (as uclone)
+			std::shared_ptr<BamHeader> sclone() const { return std::shared_ptr<BamHeader>(uclone().release()); }
 
 			template<typename stream_type>
 			void init(stream_type & in)

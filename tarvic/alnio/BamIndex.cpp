@@ -1,6 +1,10 @@
 #include <tarvic/alnio/BamIndex.hpp>
 #include <tarvic/alnio/BamAlignmentReg2Bin.hpp>
+#include <tarvic/aio/InputStreamFactoryContainer.hpp>
+#include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/lz/BgzfInflateStream.hpp>
+#include <tarvic/util/OutputFileNameTools.hpp>
 
 #include <algorithm>
 
@@ -37,6 +41,39 @@ namespace tarvic
 		BamIndex::BamIndex(std::istream & in) : min_shift(14), depth(5), refs()
 		{
 			init(in);
+		}
+
+		BamIndex::unique_ptr_type BamIndex::readIndexFile(std::string const & indexname)
+		{
+			tarvic::aio::InputStreamInstance ISI(indexname);
+			// CSI files (and sometimes BAI files) from other tools are BGZF compressed
+			int const c0 = ISI.get();
+			int const c1 = (c0 == std::istream::traits_type::eof()) ? c0 : ISI.peek();
+			if (c0 != std::istream::traits_type::eof())
+				ISI.unget();
+			ISI.clear();
+			if (c0 == 0x1f && c1 == 0x8b)
+			{
+				tarvic::lz::BgzfInflateStream bgzf(ISI);
+				return unique_ptr_type(new BamIndex(bgzf));
+			}
+			return unique_ptr_type(new BamIndex(ISI));
+		}
+
+		BamIndex::BamIndex(std::string const & filename) : min_shift(14), depth(5), refs()
+		{
+			std::string const base = tarvic::util::OutputFileNameTools::clipOff(filename, ".bam");
+			std::string const candidates[] = { base + ".csi", filename + ".csi", base + ".bai", filename + ".bai", filename };
+			for (auto const & name : candidates)
+				if (tarvic::aio::InputStreamFactoryContainer::tryOpen(name))
+				{
+					*this = std::move(*readIndexFile(name));
+					return;
+				}
+			tarvic::exception::TarvicException se;
+			se.getStream() << "BamIndex::BamIndex(std::string const &): Cannot find index " << filename << std::endl;
+			se.finish();
+			throw se;
 		}
 
 		uint64_t BamIndex::getLEInteger(std::istream & in, unsigned int const length)

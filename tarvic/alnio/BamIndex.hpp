@@ -9,6 +9,12 @@
  * bin 0 is always a candidate (a record spanning a level-1 boundary lies in it).
  * reg2chunks(refid, beg, end): the merged, ascending chunks of those bins (touching chunks merge).
  * The linear index is not consulted.
+ * BamIndex(bam file name): the index of a BAM file, found by name: with base the name without a
+ * final ".bam", the first of base.csi, name.csi, base.bai and name.bai that can be opened is read
+ * (BAI or CSI by its magic); when none can, the name itself is read as an index if it opens;
+ * otherwise throws "BamIndex::BamIndex(std::string const &): Cannot find index <name>".
+ * readIndexFile(index file name): the index in that file, plain or BGZF compressed.
+ * getRefs(): the per-reference bins and linear indexes.
  */
 #ifndef TARVIC_ALNIO_BAMINDEX_HPP
 #define TARVIC_ALNIO_BAMINDEX_HPP
@@ -18,6 +24,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +43,10 @@ namespace tarvic
 			std::vector<BamIndexRef> refs;
 
 			explicit BamIndex(std::istream & in);
+			explicit BamIndex(std::string const & filename);
+
+			std::vector<BamIndexRef> const & getRefs() const { return refs; }
+			static unique_ptr_type readIndexFile(std::string const & indexname);
 
 			BamIndexBin const * getBin(int64_t const refid, uint64_t const bin) const;
 			uint64_t reg2bins(int64_t const refid, int64_t beg, int64_t end, std::vector<BamIndexBin const *> & out) const;

@@ -3,6 +3,8 @@
 #include <tarvic/alnio/BamCat.hpp>
 #include <tarvic/alnio/BamMergeTemplate.hpp>
 
+#include <iostream>
+
 namespace tarvic
 {
 	namespace alnio
@@ -45,6 +47,12 @@ namespace tarvic
 			if (concatenate)
 				return std::unique_ptr<BamAlignmentDecoderWrapper>(new BamCatWrapper(infos, putrank, streaming));
 			return std::unique_ptr<BamAlignmentDecoderWrapper>(new BamMergeCoordinate(infos, putrank));
+		}
+
+		std::shared_ptr<BamHeader> BamMultiAlignmentDecoderFactory::constructHeader(tarvic::util::ArgParser const & options)
+		{
+			std::unique_ptr<BamAlignmentDecoderWrapper> const input(construct(options, false, nullptr, std::cin, false, false));
+			return input->getDecoder().getHeader().sclone();
 		}
 	}
 }

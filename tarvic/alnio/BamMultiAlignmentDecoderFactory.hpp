@@ -9,6 +9,8 @@
  * the options, of opening inputs and of merging headers are passed on (TarvicException).
  * construct(options, ...) does the same from parsed dash options (-I given any number of
  * times, the input options of BamAlignmentDecoderInfo::getArgumentDefinitions()).
+ * constructHeader(options): opens the input as construct(options, ...) does (no ranks, no copy,
+ * standard input, neither mode flag), returns an independent copy of its header and closes it.
  */
 #ifndef TARVIC_ALNIO_BAMMULTIALIGNMENTDECODERFACTORY_HPP
 #define TARVIC_ALNIO_BAMMULTIALIGNMENTDECODERFACTORY_HPP
@@ -39,6 +41,8 @@ namespace tarvic
 			static std::unique_ptr<BamAlignmentDecoderWrapper> construct(
 				tarvic::util::ArgParser const & options, bool const putrank, std::ostream * copystr, std::istream & istdin,
 				bool const concatenate = false, bool const streaming = false);
+
+			static std::shared_ptr<BamHeader> constructHeader(tarvic::util::ArgParser const & options);
 
 			static std::unique_ptr<BamAlignmentDecoderWrapper> construct(
 				std::vector<BamAlignmentDecoderInfo> const & infos, bool const putrank, std::istream & istdin,

@@ -32,19 +32,7 @@ namespace tarvic
 
 		BamIndex::unique_ptr_type BamRangeDecoder::loadIndex(std::string const & indexname)
 		{
-			tarvic::aio::InputStreamInstance ISI(indexname);
-			// CSI files (and sometimes BAI files) from other tools are BGZF compressed
-			int const c0 = ISI.get();
-			int const c1 = (c0 == std::istream::traits_type::eof()) ? c0 : ISI.peek();
-			if (c0 != std::istream::traits_type::eof())
-				ISI.unget();
-			ISI.clear();
-			if (c0 == 0x1f && c1 == 0x8b)
-			{
-				tarvic::lz::BgzfInflateStream bgzf(ISI);
-				return BamIndex::unique_ptr_type(new BamIndex(bgzf));
-			}
-			return BamIndex::unique_ptr_type(new BamIndex(ISI));
+			return BamIndex::readIndexFile(indexname);
 		}
 
 		BamRangeDecoder::BamRangeDecoder(std::string const & filename, std::string const & rranges, bool const rputrank)

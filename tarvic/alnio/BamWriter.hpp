@@ -8,6 +8,7 @@
 
 #include <tarvic/alnio/BamWriterSerialStreamBase.hpp>
 #include <tarvic/alnio/BamWriterTemplate.hpp>
+#include <tarvic/lz/DeflateDefaults.hpp>
 
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ namespace tarvic
 		{
 			typedef BamWriter this_type;
 			typedef std::unique_ptr<this_type> unique_ptr_type;
+
+			// the zlib default level (-1)
+			static int getDefaultCompression() { return tarvic::lz::DeflateDefaults::getDefaultLevel(); }
 
 			BamWriter(std::ostream & out, BamHeader const & header, int const level = -1,
 				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr)

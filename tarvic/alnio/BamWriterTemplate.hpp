@@ -60,6 +60,44 @@ namespace tarvic
 				return streambase.getStream();
 			}
 
+			/*
+			 * Building records in the writer: encodeAlignment(name, refid, pos, mapq, flags, CIGAR
+			 * text, next refid, next pos, tlen, bases, qualities, quality offset) empties the
+			 * writer's record buffer and encodes one record into it (the text form of
+			 * BamAlignmentEncoderBase, with its errors); putAuxNumber(tag, type, value) and
+			 * putAuxString(tag, value) append aux fields to it; commit() writes it as one record
+			 * (writeBamBlock).
+			 */
+			void encodeAlignment(
+				std::string const & name, int32_t const refid, int32_t const pos, uint32_t const mapq, uint32_t const flags,
+				std::string const & cigar, int32_t const nextrefid, int32_t const nextpos, uint32_t const tlen,
+				std::string const & seq, std::string const & qual, uint8_t const qualoffset = 33)
+			{
+				BamAlignmentEncoderBase::encodeAlignment(recordbuffer, seqtab, name, refid, pos, mapq, flags, cigar,
+					nextrefid, nextpos, tlen, seq, qual, qualoffset, true);
+			}
+
+			template<typename value_type>
+			void putAuxNumber(std::string const & tag, char const type, value_type const v)
+			{
+				BamAlignmentEncoderBase::putAuxNumber(recordbuffer, tag, type, v);
+			}
+
+			void putAuxString(std::string const & tag, std::string const & value)
+			{
+				BamAlignmentEncoderBase::putAuxString(recordbuffer, tag, value);
+			}
+
+			void commit()
+			{
+				writeBamBlock(recordbuffer.begin(), recordbuffer.length);
+			}
+
+			private:
+			// the record built by encodeAlignment and the aux members, written by commit()
+			tarvic::fastx::EntityBuffer<uint8_t> recordbuffer{128};
+
+			public:
 			void writeBamBlock(uint8_t const * data, uint64_t const n) override
 			{
 				if (flushed)

@@ -1,6 +1,7 @@
 /*
- * CigarStringParser: conversion between edit scripts (tarvic::lcs::AlignmentTraceContainer) and
- * CIGAR (operation, length) pairs.
+ * CigarStringParser: CIGAR operations as SAM text, as (operation, length) pairs and as edit
+ * scripts (tarvic::lcs::AlignmentTraceContainer). The text parser (parseCigarString,
+ * getOperationCode) is CigarStringParserBase's; this class adds the script conversions.
  *
  * traceToCigar(trace, blocks, cigar, frontHard, frontSoft, backSoft, backHard): the clips that
  * are not 0 (H, S at the front, S, H at the back) around one pair per run of equal steps: match
@@ -16,6 +17,7 @@
 #define TARVIC_ALNIO_CIGARSTRINGPARSER_HPP
 
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
+#include <tarvic/alnio/CigarStringParserBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/lcs/AlignmentTraceContainer.hpp>
 
@@ -25,7 +27,7 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		struct CigarStringParser
+		struct CigarStringParser : public CigarStringParserBase
 		{
 			typedef tarvic::lcs::AlignmentTraceContainer trace_type;
 			typedef trace_type::step_type step_type;

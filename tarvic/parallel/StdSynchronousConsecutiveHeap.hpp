@@ -11,12 +11,14 @@
  * element goes once to the FIFO read by deque() and, when forward is not null, once to
  * forward->enque (called while the heap's lock is held). deque() blocks until a released
  * element is there and returns the oldest. Any number of threads may call any operation.
+ * enque(v) and setReadyFor(v) are the same without a forward queue.
  */
 #ifndef TARVIC_PARALLEL_STDSYNCHRONOUSCONSECUTIVEHEAP_HPP
 #define TARVIC_PARALLEL_STDSYNCHRONOUSCONSECUTIVEHEAP_HPP
 
 #include <tarvic/parallel/ScopeStdSpinLock.hpp>
 #include <tarvic/parallel/StdSemaphore.hpp>
+#include <tarvic/parallel/StdTerminatableSynchronousQueue.hpp>
 #include <cstdint>
 #include <deque>
 #include <queue>
@@ -67,6 +69,9 @@ namespace tarvic
 				}
 				postCount(c);
 			}
+
+			void enque(T const & v) { enque(static_cast<StdTerminatableSynchronousQueue<T> *>(nullptr), v); }
+			void setReadyFor(T const & v) { setReadyFor(static_cast<StdTerminatableSynchronousQueue<T> *>(nullptr), v); }
 
 			T deque()
 			{

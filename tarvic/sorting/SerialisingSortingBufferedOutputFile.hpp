@@ -12,9 +12,17 @@
  * temporary file, otherwise through the merger. A failed write to out throws. Either way the
  * temporary file is left to its owner as with getMerger.
  *
+ * The run size is given in bytes of the sort buffer (a plain number) or in records
+ * (RecordsPerRun(n): every run holds n records, the last one fewer; the buffer grows to fit
+ * them). Both constructors take (name, number, number); the tag tells them apart.
+ *
  * reduce(inputs, output, ...) sorts all records of the input files (read until their end)
  * into output, through output + ".tmp", which it removes on success and on failure.
  * A record cut short in an input throws a TarvicException naming the file.
+ *
+ * sort(filename, records per run, ...) sorts a file of serialised records in place: it
+ * registers filename + ".tmp" for removal, reduces the file into it and renames it over the
+ * file. On failure the file is left as it was and the ".tmp" file is removed.
  */
 #ifndef TARVIC_SORTING_SERIALISINGSORTINGBUFFEREDOUTPUTFILE_HPP
 #define TARVIC_SORTING_SERIALISINGSORTINGBUFFEREDOUTPUTFILE_HPP
@@ -55,6 +63,16 @@ namespace tarvic
 			std::unique_ptr<std::ostream> OSI;
 			std::unique_ptr<writer_type> SSBO;
 
+			// a run size in records rather than in bytes of the sort buffer
+			struct RecordsPerRun
+			{
+				uint64_t records;
+				explicit RecordsPerRun(uint64_t const rrecords) : records(rrecords) {}
+			};
+
+			// the byte area a records-per-run buffer starts with
+			static uint64_t getRecordsPerRunInitialBytes() { return 64 * 1024; }
+
 			static std::string const & registerNames(std::string const & filename)
 			{
 				SortIo::registerTempFile(filename);
@@ -64,6 +82,12 @@ namespace tarvic
 
 			SerialisingSortingBufferedOutputFile(std::string const & rfilename, uint64_t const bufsize = getDefaultSortBlockSize(), uint64_t const sortthreads = getDefaultSortThreads())
 			: order(), filename(registerNames(rfilename)), OSI(SortIo::openOutput(filename)), SSBO(new writer_type(*OSI, bufsize, order, sortthreads))
+			{
+			}
+
+			SerialisingSortingBufferedOutputFile(std::string const & rfilename, RecordsPerRun const runsize, uint64_t const sortthreads = getDefaultSortThreads())
+			: order(), filename(registerNames(rfilename)), OSI(SortIo::openOutput(filename)),
+			  SSBO(new writer_type(*OSI, getRecordsPerRunInitialBytes(), order, sortthreads, checkRecordsPerRun(runsize.records)))
 			{
 			}
 
@@ -133,11 +157,69 @@ namespace tarvic
 				int const verbose = getDefaultVerbose(),
 				std::ostream * verbstr = getDefaultVerbStr())
 			{
+				reduceRuns(inputs, output, sortblocksize, backblocksize, maxfan, sortthreads, verbose, verbstr);
+			}
+
+			static void reduce(
+				std::vector<std::string> const & inputs, std::string const & output,
+				RecordsPerRun const runsize,
+				uint64_t const backblocksize = getDefaultBackBlockSize(),
+				uint64_t const maxfan = getDefaultMaxFan(),
+				uint64_t const sortthreads = getDefaultSortThreads(),
+				int const verbose = getDefaultVerbose(),
+				std::ostream * verbstr = getDefaultVerbStr())
+			{
+				reduceRuns(inputs, output, runsize, backblocksize, maxfan, sortthreads, verbose, verbstr);
+			}
+
+			static void sort(
+				std::string const & filename,
+				uint64_t const bufrecords,
+				uint64_t const backblocksize = getDefaultBackBlockSize(),
+				uint64_t const maxfan = getDefaultMaxFan(),
+				uint64_t const sortthreads = getDefaultSortThreads(),
+				int const verbose = getDefaultVerbose(),
+				std::ostream * verbstr = getDefaultVerbStr())
+			{
+				std::string const tmp = filename + ".tmp";
+				SortIo::registerTempFile(tmp);
+				try
+				{
+					reduce(std::vector<std::string>(1, filename), tmp, RecordsPerRun(bufrecords), backblocksize, maxfan, sortthreads, verbose, verbstr);
+					SortIo::renameFile(tmp, filename);
+				}
+				catch (...)
+				{
+					SortIo::removeFile(tmp);
+					throw;
+				}
+			}
+
+			private:
+			static uint64_t checkRecordsPerRun(uint64_t const records)
+			{
+				if (!records)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "[E] SerialisingSortingBufferedOutputFile: a run needs at least one record" << std::endl;
+					se.finish();
+					throw se;
+				}
+				return records;
+			}
+
+			// run_size_type: bytes of the sort buffer (uint64_t) or RecordsPerRun
+			template<typename run_size_type>
+			static void reduceRuns(
+				std::vector<std::string> const & inputs, std::string const & output,
+				run_size_type const runsize, uint64_t const backblocksize, uint64_t const maxfan,
+				uint64_t const sortthreads, int const verbose, std::ostream * verbstr)
+			{
 				std::string const tmp = output + ".tmp";
 				// registration happens in the sorting file's constructor
 				try
 				{
-					unique_ptr_type sorter(new this_type(tmp, sortblocksize, sortthreads));
+					unique_ptr_type sorter(new this_type(tmp, runsize, sortthreads));
 					data_type v;
 					for (auto const & name : inputs)
 					{
@@ -185,7 +267,6 @@ namespace tarvic
 				SortIo::removeFile(tmp);
 			}
 
-			private:
 			// the records can be taken once, by getMerger or by writeSorted
 			void checkOpen(char const * const what) const
 			{

@@ -7,6 +7,7 @@
  * addTransition(s, c, t) / hasTransition(s, c) / getTransition(s, c).
  * searchCompleteNoFailure(a, e): the number of the word [a, e) when exactly one word with exactly
  *   these symbols was inserted, otherwise -1 (absent, a mere prefix, or inserted with two numbers).
+ * searchCompleteNoFailureZ(key): the same for a NUL-terminated key.
  * fillDepthParent(): fills parent and depth of every state from the transitions.
  * sclone(): a shared deep copy.
  * Transition-map failures throw the SimpleHashMap messages.
@@ -105,6 +106,14 @@ namespace tarvic
 			int64_t searchCompleteNoFailure(container_type const & c) const
 			{
 				return searchCompleteNoFailure(c.begin(), c.end());
+			}
+
+			int64_t searchCompleteNoFailureZ(char_type const * key) const
+			{
+				char_type const * e = key;
+				while (*e)
+					++e;
+				return searchCompleteNoFailure(key, e);
 			}
 
 			void fillDepthParent()

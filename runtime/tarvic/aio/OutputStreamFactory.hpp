@@ -21,6 +21,8 @@ namespace tarvic
 			virtual std::shared_ptr<std::ostream> constructStream(std::string const & name) = 0;
 			virtual void rename(std::string const & from, std::string const & to) = 0;
 			virtual void rmdir(std::string const & name) = 0;
+			// creates one directory with the mode (before the umask)
+			virtual void mkdir(std::string const & name, unsigned int mode) = 0;
 		};
 	}
 }

@@ -6,6 +6,9 @@
 #include <tarvic/aio/URLObject.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/util/Concat.hpp>
+#include <tarvic/util/GetFileSize.hpp>
+
+#include <algorithm>
 
 std::map<std::string, tarvic::aio::OutputStreamFactory::shared_ptr_type> const & tarvic::aio::OutputStreamFactoryContainer::getFactories()
 {
@@ -82,4 +85,70 @@ void tarvic::aio::OutputStreamFactoryContainer::copy(std::string const & from, s
 void tarvic::aio::OutputStreamFactoryContainer::rmdir(std::string const & name)
 {
 	getFactory(name)->rmdir(getInnerURLPart(name));
+}
+
+std::vector<std::string> tarvic::aio::OutputStreamFactoryContainer::getDirectoryPath(std::string const & rpath, char const sep)
+{
+	std::string path = rpath;
+	std::vector<std::string> V;
+	bool const absolute = !path.empty() && path[0] == sep;
+	while (!path.empty())
+	{
+		std::string::size_type const p = path.rfind(sep);
+		if (p == std::string::npos)
+		{
+			// only relative paths get here: the first separator of an absolute one is at 0
+			V.push_back(".");
+			path.clear();
+		}
+		else if (p == 0 && absolute)
+		{
+			V.push_back(std::string(1, sep));
+			path.clear();
+		}
+		else
+		{
+			path = path.substr(0, p);
+			V.push_back(path);
+		}
+	}
+	std::reverse(V.begin(), V.end());
+	return V;
+}
+
+void tarvic::aio::OutputStreamFactoryContainer::mkdir(std::string const & name, unsigned int const mode)
+{
+	getFactory(name)->mkdir(getInnerURLPart(name), mode);
+}
+
+void tarvic::aio::OutputStreamFactoryContainer::mkdirp(std::string const & rname, unsigned int const mode, char const sep)
+{
+	std::string name = rname;
+	while (!name.empty() && name.back() == sep)
+		name.pop_back();
+	// the directory itself is the last ancestor of a name inside it
+	name += sep;
+	name += 'a';
+	for (auto const & dir : getDirectoryPath(name, sep))
+	{
+		if (tarvic::util::GetFileSize::fileExists(dir))
+			continue;
+		try
+		{
+			mkdir(dir, mode);
+		}
+		catch (...)
+		{
+			// another process may have made it in the meantime
+			if (!tarvic::util::GetFileSize::fileExists(dir))
+				throw;
+		}
+	}
+}
+
+void tarvic::aio::OutputStreamFactoryContainer::makeDirectoryPath(std::string const & filename, unsigned int const mode, char const sep)
+{
+	std::vector<std::string> const V = getDirectoryPath(filename, sep);
+	if (!V.empty())
+		mkdirp(V.back(), mode, sep);
 }

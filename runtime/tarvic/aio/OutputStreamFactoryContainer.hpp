@@ -11,12 +11,22 @@
  *   and the removal of from.
  * copy(from, to): copies all data of from into to (created or truncated); throws on failure.
  * rmdir(name): removes the directory.
+ *
+ * Directories (sep is the path separator, '/' by default):
+ * getDirectoryPath(path, sep): the ancestor directories of path, shortest first: "a/b/c" gives
+ *   ".", "a", "a/b"; "c" gives "."; "/a/b/c" gives "/", "/a", "/a/b"; "/" gives "/"; "" none.
+ * mkdir(name, mode): creates one directory through the factory of the name (the protocol part
+ *   cut off when one is registered); fails when it cannot be created (also when it exists).
+ * mkdirp(name, mode, sep): creates the directory and every missing ancestor, shortest first.
+ * makeDirectoryPath(filename, mode, sep): creates every missing directory above the file.
  */
 #ifndef TARVIC_AIO_OUTPUTSTREAMFACTORYCONTAINER_HPP
 #define TARVIC_AIO_OUTPUTSTREAMFACTORYCONTAINER_HPP
 
 #include <tarvic/aio/OutputStreamFactory.hpp>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace tarvic
 {
@@ -31,6 +41,11 @@ namespace tarvic
 			static void rename(std::string const & from, std::string const & to);
 			static void copy(std::string const & from, std::string const & to);
 			static void rmdir(std::string const & name);
+
+			static std::vector<std::string> getDirectoryPath(std::string const & path, char const sep = '/');
+			static void mkdir(std::string const & name, unsigned int const mode);
+			static void mkdirp(std::string const & name, unsigned int const mode, char const sep = '/');
+			static void makeDirectoryPath(std::string const & filename, unsigned int const mode, char const sep = '/');
 
 			private:
 			static std::map<std::string, OutputStreamFactory::shared_ptr_type> const & getFactories();

@@ -1,5 +1,5 @@
 #include <tarvic/aio/PosixFileInputStreamFactory.hpp>
-#include <tarvic/aio/PosixFdInputStreamBuffer.hpp>
+#include <tarvic/aio/PosixFdInputStream.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <cerrno>
 #include <cstring>
@@ -9,15 +9,6 @@
 
 namespace
 {
-	// an istream that owns its buffer
-	struct PosixFdInputStream : private tarvic::aio::PosixFdInputStreamBuffer, public std::istream
-	{
-		PosixFdInputStream(int fd, bool owned, std::string const & name)
-		: tarvic::aio::PosixFdInputStreamBuffer(fd, owned, name), std::istream(static_cast<std::streambuf *>(this))
-		{
-		}
-	};
-
 	// opens name for reading; returns the descriptor or -1 with errno set
 	int openForReading(std::string const & name)
 	{

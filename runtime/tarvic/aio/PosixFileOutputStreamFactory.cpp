@@ -139,3 +139,9 @@ void tarvic::aio::PosixFileOutputStreamFactory::rmdir(std::string const & name)
 	if (::rmdir(name.c_str()) != 0)
 		throwSystemError("Failed to remove directory " + name, errno);
 }
+
+void tarvic::aio::PosixFileOutputStreamFactory::mkdir(std::string const & name, unsigned int const mode)
+{
+	if (::mkdir(name.c_str(), static_cast<mode_t>(mode)) != 0)
+		throwSystemError("Failed to create directory " + name, errno);
+}

@@ -8,7 +8,8 @@
  * planted link or file can never receive our data.
  *
  * rename(from, to) renames, copying and removing when the two are on different file systems;
- * rmdir(name) removes an empty directory. Failures throw a TarvicException.
+ * rmdir(name) removes an empty directory; mkdir(name, mode) creates one directory. Failures throw
+ * a TarvicException.
  */
 #ifndef TARVIC_AIO_POSIXFILEOUTPUTSTREAMFACTORY_HPP
 #define TARVIC_AIO_POSIXFILEOUTPUTSTREAMFACTORY_HPP
@@ -24,6 +25,7 @@ namespace tarvic
 			std::shared_ptr<std::ostream> constructStream(std::string const & name) override;
 			void rename(std::string const & from, std::string const & to) override;
 			void rmdir(std::string const & name) override;
+			void mkdir(std::string const & name, unsigned int mode) override;
 		};
 	}
 }

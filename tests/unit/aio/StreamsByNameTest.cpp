@@ -241,3 +241,55 @@ TEST(StreamsByName, DashIsStandardInputAndOutput)
 	EXPECT_EQ(TestDir::readFile(D("out")), "[from standard input]!");
 	EXPECT_TRUE(InputStreamFactoryContainer::tryOpen("-"));
 }
+
+TEST(OutputStreamFactoryContainer, DirectoryPathListsAncestorsShortestFirst)
+{
+	struct Case { std::string path; char sep; std::vector<std::string> expected; };
+	std::vector<Case> const cases = {
+		{"a/b/c", '/', {".", "a", "a/b"}},
+		{"c", '/', {"."}},
+		{"", '/', {}},
+		{"/a/b/c", '/', {"/", "/a", "/a/b"}},
+		{"/", '/', {"/"}},
+		{"/a", '/', {"/"}},
+		{"a/b/", '/', {".", "a", "a/b"}},
+		{"a\\b", '\\', {".", "a"}},
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.path);
+		EXPECT_EQ(OutputStreamFactoryContainer::getDirectoryPath(c.path, c.sep), c.expected);
+	}
+}
+
+TEST(OutputStreamFactoryContainer, MakesMissingDirectories)
+{
+	TestDir D;
+	struct stat sb;
+
+	std::string const deep = D("x/y/z");
+	OutputStreamFactoryContainer::mkdirp(deep + "//", 0700);
+	ASSERT_EQ(::stat(deep.c_str(), &sb), 0);
+	EXPECT_TRUE(S_ISDIR(sb.st_mode));
+	EXPECT_EQ(sb.st_mode & 0777, 0700u);
+	// existing directories are left alone
+	OutputStreamFactoryContainer::mkdirp(deep, 0700);
+
+	std::string const file = D("p/q/out.bam");
+	OutputStreamFactoryContainer::makeDirectoryPath(file, 0755);
+	ASSERT_EQ(::stat(D("p/q").c_str(), &sb), 0);
+	EXPECT_TRUE(S_ISDIR(sb.st_mode));
+	EXPECT_NE(::stat(file.c_str(), &sb), 0);
+
+	// mkdir makes exactly one directory and fails when it cannot
+	OutputStreamFactoryContainer::mkdir(D("one"), 0755);
+	EXPECT_EQ(::stat(D("one").c_str(), &sb), 0);
+	EXPECT_THROW(OutputStreamFactoryContainer::mkdir(D("one"), 0755), tarvic::exception::TarvicException);
+	EXPECT_THROW(OutputStreamFactoryContainer::mkdir(D("two/three"), 0755), tarvic::exception::TarvicException);
+	OutputStreamFactoryContainer::mkdir("file:" + D("four"), 0755);
+	EXPECT_EQ(::stat(D("four").c_str(), &sb), 0);
+
+	// a plain file in the way of a directory
+	TestDir::writeFile(D("plain"), "x");
+	EXPECT_THROW(OutputStreamFactoryContainer::mkdirp(D("plain/sub"), 0755), tarvic::exception::TarvicException);
+}

@@ -166,6 +166,20 @@ TEST(BamAlignment, AuxLookupAndLengths)
 	EXPECT_EQ(BamAlignmentDecoderBase::getAuxLength(xb), 11u);
 	EXPECT_EQ(A.getAux("ZZ"), nullptr);
 
+	// presence and the value as text, on the record and on its bytes
+	struct Case { std::string tag; bool has; std::string text; };
+	Case const cases[] = {
+		{ "RG", true, "grp1" }, { "NM", true, "-3" }, { "XC", true, "200" }, { "XB", true, "C,1,2,3" }, { "ZZ", false, "" },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.tag);
+		EXPECT_EQ(A.hasAux(c.tag), c.has);
+		EXPECT_EQ(A.getAuxAsString(c.tag), c.text);
+		EXPECT_EQ(BamAlignmentDecoderBase::getAuxAsString(A.D(), A.recordLength, c.tag.c_str()), c.text);
+	}
+	EXPECT_FALSE(buildRecord().hasAux("RG"));
+
 	// unknown type
 	BamAlignment B = buildRecord();
 	appendRaw(B, {'X', 'X', 'q', 0});

@@ -287,3 +287,23 @@ TEST(BamHeader, ReadGroupLookupWithoutPerfectHash)
 	EXPECT_TRUE(P.rgtrie);
 	EXPECT_EQ(P.readgroups[1].hash(), ReadGroup::hash("b", "b" + 1));
 }
+
+TEST(BamHeader, SharedCloneIsIndependent)
+{
+	std::string text = "@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:100\n@SQ\tSN:chr2\tLN:200\n";
+	for (int i = 0; i < 40; ++i)
+		text += "@RG\tID:g" + std::to_string(i) + "\tLB:lib" + std::to_string(i % 3) + "\n";
+	std::shared_ptr<BamHeader> C;
+	{
+		BamHeader const H(text);
+		C = H.sclone();
+	}
+	// the source is gone: the clone answers from its own copies
+	EXPECT_EQ(C->getNumRef(), 2u);
+	EXPECT_STREQ(C->getRefIDName(1), "chr2");
+	EXPECT_EQ(C->getNumReadGroups(), 40u);
+	EXPECT_EQ(C->getReadGroupId("g17"), 17);
+	EXPECT_EQ(C->getReadGroupId("g40"), -1);
+	EXPECT_EQ(C->getReadGroupIdentifierAsString(39), "g39");
+	EXPECT_EQ(C->getLibraryId("g4"), C->getLibraryId("g1"));
+}

@@ -246,3 +246,29 @@ TEST(BamIndexTest, ReadsHandMadeIndexesAndMergesChunks)
 	le(huge, 0xFFFFFFFFu, 4);
 	EXPECT_NE("no exception", message([&] { std::istringstream s(huge); BamIndex X(s); }));
 }
+
+TEST(BamIndexTest, OpenedByBamFileName)
+{
+	IndexedFiles F;
+	std::string const base = F.dir.file("in");
+	std::string const unknown = "[E] BamIndex::init: unknown file format (neither bai nor csi)\n";
+	EXPECT_EQ(message([&] { BamIndex I(F.dir.file("none.bam")); }), "BamIndex::BamIndex(std::string const &): Cannot find index " + F.dir.file("none.bam") + "\n");
+	// the BAM itself opens, so with no index beside it, it is read as one (and refused)
+	EXPECT_EQ(message([&] { BamIndex I(F.bam); }), unknown);
+
+	// each step adds a file that comes earlier in the search order; a damaged one shows it was chosen
+	run("samtools index " + F.bam + " " + F.bam + ".bai");
+	EXPECT_EQ(BamIndex(F.bam).getRefs().size(), 3u);
+	writeFile(base + ".bai", "damaged");
+	EXPECT_EQ(message([&] { BamIndex I(F.bam); }), unknown);
+	run("samtools index -c " + F.bam + " " + F.bam + ".csi");
+	BamIndex const csi(F.bam);
+	ASSERT_EQ(csi.getRefs().size(), 3u);
+	EXPECT_FALSE(csi.getRefs()[0].bins.empty());
+	EXPECT_TRUE(csi.getRefs()[2].bins.empty());
+	writeFile(base + ".csi", "damaged");
+	EXPECT_EQ(message([&] { BamIndex I(F.bam); }), unknown);
+
+	// an index file named directly
+	EXPECT_EQ(BamIndex(F.bam + ".bai").getRefs().size(), 3u);
+}

@@ -130,6 +130,11 @@ TEST(BamMergeTest, CombinedHeader)
 	EXPECT_EQ("@HD\tVN:1.5\tSO:unknown\tGO:query\n" + sq + "@RG\tID:x\tSM:a\n@RG\tID:x'\tSM:b\n"
 		"@PG\tID:aln_0\tPN:bwa\n@PG\tID:aln_1\tPN:bwa\tPP:aln_0\n@CO\thello\n@CO\tworld\n", H.bamheader->text);
 	EXPECT_TRUE(H.issorted);
+	// the same merge from the file names
+	BamCatHeader const N(I.files);
+	EXPECT_EQ(N.bamheader->text, H.bamheader->text);
+	EXPECT_TRUE(N.issorted);
+	EXPECT_NE(message([&] { BamCatHeader const M(std::vector<std::string>{ I.files[0], I.dir.file("missing.bam") }); }), "no exception");
 
 	Inputs one;
 	one.add("@HD\tVN:1.4\tSO:queryname\tGO:query\n" + sq);

@@ -362,3 +362,58 @@ TEST(DashOptionFactory, WriterRefusals)
 	EXPECT_EQ(errorOf([&] { BamBlockWriterBaseFactory::construct(H, parse({ "-O", out, "--outputformat", "sam" }), &none); }), "");
 	EXPECT_NE(errorOf([&] { BamBlockWriterBaseFactory::construct(H, parse({ "-O", T.file("no/such/dir.bam") })); }), "");
 }
+
+TEST(DashOptionFactory, MD5AndIndexFileNames)
+{
+	struct Case { std::vector<std::string> words; std::string md5; std::string index; };
+	std::vector<Case> const cases = {
+		{ {}, "", "" },
+		{ { "-O", "out.bam" }, "out.bam.md5", "out.bai" },
+		{ { "-Oout.sam" }, "out.sam.md5", "out.bai" },
+		{ { "-O", "x.cram.bam" }, "x.cram.bam.md5", "x.cram.bai" },
+		{ { "-O", "plain" }, "plain.md5", "plain.bai" },
+		{ { "-O", "" }, "", "" },
+		{ { "-O", "a.bam", "-O", "b.bam" }, "", "" },
+		{ { "-O", "out.bam", "--md5filename", "sum", "--indexfilename", "idx" }, "sum", "idx" },
+		{ { "-O", "out.bam", "--md5filename", "a", "--md5filename", "b" }, "out.bam.md5", "out.bai" },
+	};
+	for (auto const & c : cases)
+	{
+		std::string words;
+		for (auto const & w : c.words)
+			words += " " + w;
+		SCOPED_TRACE(words);
+		ArgParser const P = parse(c.words);
+		EXPECT_EQ(BamBlockWriterBaseFactory::getMD5FileName(P), c.md5);
+		EXPECT_EQ(BamBlockWriterBaseFactory::getIndexFileName(P), c.index);
+	}
+
+	// key=value form
+	struct KVCase { std::vector<std::pair<std::string, std::string>> kv; std::string md5; };
+	std::vector<KVCase> const kvcases = {
+		{ {}, "" },
+		{ { {"O", "out.bam"} }, "out.bam.md5" },
+		{ { {"O", ""} }, "" },
+		{ { {"O", "out.bam"}, {"md5filename", "sum.md5"} }, "sum.md5" },
+		{ { {"md5filename", "sum.md5"} }, "sum.md5" },
+	};
+	for (auto const & c : kvcases)
+	{
+		tarvic::util::ArgInfo A;
+		for (auto const & p : c.kv)
+			A.insertKey(p.first, p.second);
+		EXPECT_EQ(BamBlockWriterBaseFactory::getMD5FileName(A), c.md5) << c.kv.size();
+	}
+}
+
+TEST(DashOptionFactory, HeaderOfTheInput)
+{
+	Fixture F;
+	std::shared_ptr<BamHeader> const H = BamMultiAlignmentDecoderFactory::constructHeader(parse({ "-I", F.abam }));
+	EXPECT_EQ(H->getNumRef(), 2u);
+	EXPECT_STREQ(H->getRefIDName(1), "chr2");
+	// both inputs merged: the header of the merge
+	std::shared_ptr<BamHeader> const M = BamMultiAlignmentDecoderFactory::constructHeader(parse({ "-I", F.abam, "-I", F.bbam }));
+	EXPECT_EQ(M->getNumRef(), 2u);
+	EXPECT_NE(errorOf([&] { BamMultiAlignmentDecoderFactory::constructHeader(parse({ "-I", F.T.file("missing.bam") })); }), "");
+}

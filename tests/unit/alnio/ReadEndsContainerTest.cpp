@@ -2,6 +2,7 @@
 #include <tarvic/aio/FileRemoval.hpp>
 #include "RecordBuilder.hpp"
 #include "../ExceptionMessage.hpp"
+#include "../FileSizeLimit.hpp"
 #include "../TempName.hpp"
 #include <gtest/gtest.h>
 
@@ -21,29 +22,8 @@ using tarvic::alnio::ReadEndsContainer;
 
 namespace
 {
+	using orvanetest::FileSizeLimit;
 	using orvanetest::TempName;
-
-	// lowers the file size limit of the process (writes beyond it fail instead of raising a
-	// signal) and restores it
-	struct FileSizeLimit
-	{
-		struct rlimit old;
-		void (*oldHandler)(int);
-
-		explicit FileSizeLimit(rlim_t const bytes)
-		{
-			::getrlimit(RLIMIT_FSIZE, &old);
-			oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-			struct rlimit lim = old;
-			lim.rlim_cur = bytes;
-			::setrlimit(RLIMIT_FSIZE, &lim);
-		}
-		~FileSizeLimit()
-		{
-			::setrlimit(RLIMIT_FSIZE, &old);
-			::signal(SIGXFSZ, oldHandler);
-		}
-	};
 
 	uint64_t fileSize(std::string const & name)
 	{

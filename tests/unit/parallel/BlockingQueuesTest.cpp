@@ -5,8 +5,10 @@
 #include <tarvic/parallel/StdSynchronousConsecutiveHeap.hpp>
 #include <tarvic/parallel/StdSynchronousQueue.hpp>
 #include <tarvic/parallel/StdTerminatableSynchronousHeap.hpp>
+#include <tarvic/parallel/StdTerminatableSynchronousQueue.hpp>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -74,6 +76,41 @@ TEST(StdTerminatableSynchronousHeap, BlockedTakerGetsLateElementOrTermination)
 	H.terminate();
 	waiter.join();
 	EXPECT_EQ(err, "Heap is terminated");
+}
+
+TEST(StdTerminatableSynchronousQueue, FifoUntilTerminatedThenRefuses)
+{
+	StdTerminatableSynchronousQueue<int> Q;
+	auto error = [](std::function<void()> const & f) -> std::string {
+		try { f(); } catch (std::runtime_error const & e) { return e.what(); }
+		return "no error";
+	};
+	Q.enque(1);
+	Q.enque(2);
+	EXPECT_EQ(Q.getFillState(), 2u);
+	EXPECT_FALSE(Q.isTerminated());
+	EXPECT_EQ(Q.deque(), 1);
+
+	// a blocked taker gets an element enqueued later
+	int got = 0;
+	EXPECT_EQ(Q.deque(), 2);
+	std::thread taker([&] { got = Q.deque(); });
+	Q.enque(3);
+	taker.join();
+	EXPECT_EQ(got, 3);
+
+	Q.enque(4);
+	Q.terminate();
+	EXPECT_TRUE(Q.isTerminated());
+	EXPECT_EQ(Q.getTerminated(), 1u);
+	EXPECT_EQ(error([&] { Q.enque(5); }), "StdTerminatableSynchronousQueue::enque: Queue is terminated");
+	// what was there before the close is still delivered, then takers are refused
+	EXPECT_EQ(Q.deque(), 4);
+	EXPECT_EQ(Q.getFillState(), 0u);
+	std::string err;
+	std::thread waiter([&] { err = error([&] { Q.deque(); }); });
+	waiter.join();
+	EXPECT_EQ(err, "StdTerminatableSynchronousQueue::deque: Queue is terminated");
 }
 
 TEST(StdSynchronousQueue, FifoTryAndFill)
@@ -194,6 +231,17 @@ TEST(StdSynchronousConsecutiveHeap, ReleasesConsecutiveIdsUpToReadyFor)
 	K.setReadyFor(static_cast<ForwardRecorder *>(nullptr), Item(2));
 	EXPECT_EQ(G.ids, (std::vector<uint64_t>{0, 1}));
 	EXPECT_EQ(takeReleased(K, 3), (std::vector<uint64_t>{0, 1, 2}));
+
+	// the forms without a forward queue, and a terminatable queue as the forward queue
+	consecutive_heap L(ItemIdGreater(), info);
+	StdTerminatableSynchronousQueue<Item> finished;
+	L.setReadyFor(Item(3));
+	L.enque(Item(1));
+	L.enque(&finished, Item(0));
+	EXPECT_EQ(finished.getFillState(), 2u);
+	EXPECT_EQ(finished.deque().id, 0u);
+	EXPECT_EQ(finished.deque().id, 1u);
+	EXPECT_EQ(takeReleased(L, 2), (std::vector<uint64_t>{0, 1}));
 }
 
 TEST(StdSynchronousConsecutiveHeap, ShuffledEnqueuesFromThreadsComeOutInOrder)

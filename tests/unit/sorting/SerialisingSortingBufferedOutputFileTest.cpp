@@ -29,6 +29,30 @@ namespace
 		return V;
 	}
 
+	void writeRecs(std::string const & name, std::vector<Rec> const & V)
+	{
+		std::ofstream out(name, std::ios::binary);
+		for (auto const & r : V)
+			r.serialise(out);
+	}
+
+	// every record of a file of serialised records; a cut record fails the test
+	std::vector<Rec> readRecs(std::string const & name)
+	{
+		std::ifstream in(name, std::ios::binary);
+		std::vector<Rec> got;
+		Rec r;
+		while (in.peek() != EOF)
+		{
+			r.deserialise(in);
+			EXPECT_TRUE(in) << name;
+			if (!in)
+				break;
+			got.push_back(r);
+		}
+		return got;
+	}
+
 	template<typename order_type>
 	std::vector<Rec> sortThroughFile(std::string const & fn, std::vector<Rec> const & in, uint64_t const bufsize, uint64_t const threads,
 		uint64_t const back = 1024, uint64_t const maxfan = 16, std::ostream * verb = nullptr)
@@ -168,16 +192,7 @@ TEST(SerialisingSortingBufferedOutputFile, ReduceSortsSeveralFilesAndLeavesNoTem
 	}
 	SerialisingSortingBufferedOutputFile<Rec>::reduce(inputs, D("out"), 512, 8, 4, 2, 0, nullptr);
 	std::sort(all.begin(), all.end());
-	std::ifstream in(D("out"), std::ios::binary);
-	std::vector<Rec> got;
-	Rec r;
-	while (in.peek() != EOF)
-	{
-		r.deserialise(in);
-		ASSERT_TRUE(in);
-		got.push_back(r);
-	}
-	EXPECT_EQ(got, all);
+	EXPECT_EQ(readRecs(D("out")), all);
 	std::vector<std::string> files = D.files();
 	std::sort(files.begin(), files.end());
 	EXPECT_EQ(files, (std::vector<std::string>{ "in0", "in1", "in2", "out" }));
@@ -265,4 +280,99 @@ TEST(SerialisingSortingBufferedOutputFile, WriteSortedFromMemoryOrThroughTheMerg
 	std::ostringstream bad;
 	bad.setstate(std::ios::badbit);
 	EXPECT_THROW(S.writeSorted(bad), tarvic::exception::TarvicException);
+}
+
+TEST(SerialisingSortingBufferedOutputFile, RecordsPerRunGivesRunsOfThatManyRecords)
+{
+	// records of very different sizes: runs are cut by count, never by bytes
+	struct Case { uint64_t records; uint64_t perrun; uint64_t maxpayload; };
+	Case const cases[] = { { 0, 5, 10 }, { 1, 5, 10 }, { 10, 5, 10 }, { 11, 5, 10 }, { 100, 7, 100000 }, { 300, 1, 3 } };
+	for (auto const & C : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "records " << C.records << " per run " << C.perrun);
+		std::vector<Rec> const in = randomRecs(C.records, 50, C.maxpayload, 7 + C.records);
+		std::ostringstream file;
+		KeyOnly order;
+		tarvic::aio::SerialisingSortingBufferedOutput<Rec, KeyOnly> W(file, 64, order, 1, C.perrun);
+		for (auto const & r : in)
+			W.put(r);
+		W.flush();
+		auto const & B = W.getBlockSizes();
+		ASSERT_EQ(B.size(), (C.records + C.perrun - 1) / C.perrun);
+		for (uint64_t i = 0; i < B.size(); ++i)
+			EXPECT_EQ(B[i].cnt, std::min(C.perrun, C.records - i * C.perrun)) << "run " << i;
+
+		// every run is the sorted image of its slice of the input
+		std::istringstream back(file.str());
+		for (uint64_t i = 0; i < B.size(); ++i)
+		{
+			std::vector<Rec> slice(in.begin() + i * C.perrun, in.begin() + i * C.perrun + B[i].cnt);
+			std::stable_sort(slice.begin(), slice.end(), KeyOnly());
+			for (uint64_t j = 0; j < B[i].cnt; ++j)
+			{
+				Rec r;
+				r.deserialise(back);
+				ASSERT_TRUE(back);
+				EXPECT_EQ(r.key, slice[j].key);
+			}
+		}
+	}
+	std::ostringstream file;
+	ScratchDir D;
+	typedef SerialisingSortingBufferedOutputFile<Rec> file_type;
+	EXPECT_THROW(file_type(D("zero"), file_type::RecordsPerRun(0), 1), tarvic::exception::TarvicException);
+}
+
+TEST(SerialisingSortingBufferedOutputFile, RecordsPerRunSortsThroughTheMerger)
+{
+	ScratchDir D;
+	std::vector<Rec> in = randomRecs(2000, 300, 40, 99);
+	typedef SerialisingSortingBufferedOutputFile<Rec> file_type;
+	for (uint64_t const threads : { 1, 3 })
+	{
+		file_type S(D("sort"), file_type::RecordsPerRun(64), threads);
+		for (auto const & r : in)
+			S.put(r);
+		auto M = S.getMerger(16, 4);
+		std::vector<Rec> got;
+		Rec r;
+		while (M->getNext(r))
+			got.push_back(r);
+		std::vector<Rec> expected = in;
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(got, expected) << "threads " << threads;
+	}
+}
+
+TEST(SerialisingSortingBufferedOutputFile, SortInPlaceReplacesTheFile)
+{
+	ScratchDir D;
+	typedef SerialisingSortingBufferedOutputFile<Rec> file_type;
+	struct Case { uint64_t records; uint64_t perrun; };
+	Case const cases[] = { { 0, 4 }, { 1, 4 }, { 500, 1024 }, { 500, 7 } };
+	for (auto const & C : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "records " << C.records << " per run " << C.perrun);
+		std::vector<Rec> in = randomRecs(C.records, 1000, 20, 3 + C.records);
+		writeRecs(D("depth"), in);
+		file_type::sort(D("depth"), C.perrun, 8, 3);
+		std::sort(in.begin(), in.end());
+		EXPECT_EQ(readRecs(D("depth")), in);
+		EXPECT_EQ(D.files(), (std::vector<std::string>{ "depth" }));
+	}
+
+	// a cut file fails, stays as it was and leaves no temporary file behind
+	{
+		std::ofstream out(D("cut"), std::ios::binary);
+		Rec(5, "hello").serialise(out);
+		out.write("\0\0\0\1\0\0\0\x09xy", 10);
+	}
+	std::ifstream before(D("cut"), std::ios::binary);
+	std::string const content((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+	EXPECT_THROW(file_type::sort(D("cut"), 16), tarvic::exception::TarvicException);
+	std::ifstream after(D("cut"), std::ios::binary);
+	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), content);
+	std::vector<std::string> files = D.files();
+	std::sort(files.begin(), files.end());
+	EXPECT_EQ(files, (std::vector<std::string>{ "cut", "depth" }));
 }

@@ -27,7 +27,10 @@ TEST(LinearHashTrie, LookupOfWordsPrefixesAndStrangers)
 		{"a", 0}, {"ab", 1}, {"b", 2}, {"abc", -1}, {"", -1}, {"ba", -1}, {"c", -1},
 	};
 	for (auto const & c : cases)
+	{
 		EXPECT_EQ(L->searchCompleteNoFailure(c.name.begin(), c.name.end()), c.id) << "'" << c.name << "'";
+		EXPECT_EQ(L->searchCompleteNoFailureZ(c.name.c_str()), c.id) << "'" << c.name << "'";
+	}
 
 	// a copy answers alike
 	auto const C = L->sclone();
@@ -42,6 +45,10 @@ TEST(LinearHashTrie, EmptyWordAndRepeatedWords)
 	// x was inserted with two numbers: no single answer
 	EXPECT_EQ(L->searchCompleteNoFailure(std::string("x")), -1);
 	EXPECT_EQ(L->searchCompleteNoFailure(std::string("y")), 1);
+	EXPECT_EQ(L->searchCompleteNoFailureZ(""), 3);
+	EXPECT_EQ(L->searchCompleteNoFailureZ("x"), -1);
+	// a missing transition ends the walk: the rest of the key does not matter
+	EXPECT_EQ(L->searchCompleteNoFailureZ("zy"), -1);
 
 	auto const E = freeze({});
 	EXPECT_EQ(E->searchCompleteNoFailure(std::string()), -1);

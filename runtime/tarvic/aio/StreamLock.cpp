@@ -1,0 +1,3 @@
+#include <tarvic/aio/StreamLock.hpp>
+
+tarvic::parallel::StdMutex & tarvic::aio::StreamLock::cerrlock = *new tarvic::parallel::StdMutex;
