@@ -1,6 +1,6 @@
 /*
  * Crc32: the standard CRC-32 (reflected polynomial 0xEDB88320, register preset to all ones and
- * inverted at the end), the value zlib's crc32() gives.
+ * inverted at the end), the value zlib's crc32() and gzip give.
  *
  * crc32_8bytes(data, n, prev) continues the CRC prev (0 for a fresh computation) over n bytes at
  * data and returns the new value, so that crc32_8bytes(b, m, crc32_8bytes(a, n, 0)) is the CRC of
