@@ -59,6 +59,9 @@
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +70,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,7 +97,9 @@ namespace
 	std::string getDefaultODTag() { return "od"; }
 	std::string getDefaultInputFormat() { return "bam"; }
 	unsigned int getDefaultAddMateCigar() { return 0; }
-	// in-memory block of the sorts of optical names and mate CIGARs: few runs, one merge
+	// in-memory block of the sorts of optical names and mate CIGARs: 64 MiB rather than the
+	// external sort's default of 1 MiB, so that a large input gives few runs and one merge; it
+	// bounds the memory of these sorts
 	uint64_t getReduceSortBlockBytes() { return 64ull * 1024 * 1024; }
 	// the smallest collation hash and list that are split between two collating threads
 	unsigned int getMinShardedHashBits() { return 16; }
@@ -187,22 +193,58 @@ namespace
 		}
 	};
 
-	// refuses any output (the main one, the duplicates file, metrics, side files) naming an input
-	void checkOutputsAgainstInputs(ArgInfo const & arginfo, std::vector<std::string> const & inputs)
+	// every output file of the run (the main one, the duplicates file, metrics, side files) with
+	// the key that names it; an empty name is an output that is not written or goes to a stream
+	std::vector<std::pair<std::string, std::string>> namedOutputs(ArgInfo const & arginfo)
 	{
 		OutputNames const N(arginfo);
-		std::vector<std::pair<std::string, std::string>> const outs = {
+		return {
 			{ "O", N.output }, { "D", N.dups }, { "M", nonEmptyValue(arginfo, "M") },
 			{ "md5filename", N.md5 }, { "indexfilename", N.index },
 			{ "dupmd5filename", N.dupmd5 }, { "dupindexfilename", N.dupindex }
 		};
-		for (auto const & o : outs)
+	}
+
+	// refuses any output naming an input
+	void checkOutputsAgainstInputs(ArgInfo const & arginfo, std::vector<std::string> const & inputs)
+	{
+		for (auto const & o : namedOutputs(arginfo))
 		{
 			if (o.second.empty())
 				continue;
 			for (auto const & i : inputs)
 				if (sameFile(o.second, i))
 					fail("[E] output file " + o.second + " (" + o.first + ") is the same as input file " + i);
+		}
+	}
+
+	// Every named output must be creatable before the input is read, so that a bad path fails at
+	// once and not after the first pass: its directory must be writable, and the name must not be
+	// a directory or a file that cannot be written. The message names the output and the
+	// system's reason.
+	void checkOutputsWritable(ArgInfo const & arginfo)
+	{
+		for (auto const & o : namedOutputs(arginfo))
+		{
+			if (o.second.empty() || o.second == "-")
+				continue;
+			std::string::size_type const slash = o.second.find_last_of('/');
+			std::string const dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : o.second.substr(0, slash));
+			struct stat sb;
+			int err = 0;
+			if (::stat(o.second.c_str(), &sb) == 0)
+			{
+				if (S_ISDIR(sb.st_mode))
+					err = EISDIR;
+				else if (::access(o.second.c_str(), W_OK) != 0)
+					err = errno;
+			}
+			else if (errno != ENOENT)
+				err = errno;
+			if (!err && ::access(dir.c_str(), W_OK | X_OK) != 0)
+				err = errno;
+			if (err)
+				fail("[E] cannot write output file " + o.second + " (" + o.first + "): " + std::strerror(err));
 		}
 	}
 
@@ -250,10 +292,13 @@ namespace
 		uint64_t const B = tarvic::math::nextTwoPow(mod);
 		bool const matecigar = !matecigarfile.empty();
 
-		// "od" always goes; the optical tag too, so that it is replaced rather than duplicated
+		// "od" goes from every record; a tag of the optical tag's name goes only from the records
+		// that get the new tag, so that it is replaced there rather than duplicated and stays on
+		// every other record (odtag=NM must not strip NM from all reads)
 		tarvic::alnio::BamAuxFilterVector filter;
 		filter.set("od");
-		filter.set(odtag);
+		tarvic::alnio::BamAuxFilterVector odfilter;
+		odfilter.set(odtag);
 		if (matecigar)
 		{
 			filter.set("MC");
@@ -272,6 +317,7 @@ namespace
 			algn.filterOutAux(filter);
 			if (optreader.peekNext(rec) && rec.rank == i)
 			{
+				algn.filterOutAux(odfilter);
 				algn.putAuxString(odtag, rec.text);
 				optreader.getNext(rec);
 			}
@@ -490,6 +536,7 @@ namespace
 		tarvic::fastx::FastATwoBitTable const twobit;
 
 		checkOutputsAgainstInputs(arginfo, inputs);
+		checkOutputsWritable(arginfo);
 
 		std::string const tmpprefix = arginfo.getUnparsedValue("tmpfile", arginfo.getDefaultTmpFileName());
 		std::string const tmpreadgather = tmpprefix + "_readgather";
@@ -562,8 +609,10 @@ namespace
 
 		// Records are framed, shown to the callbacks and given their rank tags on one thread and
 		// checked on two more; they are collated on one thread per shard of the name hashes (the
-		// pair reader below), each with its share of the hash and the list. Small hashes or lists
-		// are not split, so that every record that fits them as a whole still fits.
+		// pair reader below). Each shard gets the whole hash and list the user set, not a share
+		// of them: the size limits of colhashbits and collistsize hold for every record, however
+		// the reads fall on the shards (the collation memory is then twice theirs). Small hashes
+		// and lists are collated on one thread.
 		unsigned int const numCollators = (colhashbits >= getMinShardedHashBits() && collistsize >= getMinShardedListSize()) ? 2 : 1;
 		unsigned int const numCheckers = 2;
 		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true, 2048, 24, numCollators, numCheckers);
@@ -574,7 +623,7 @@ namespace
 				? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder.getShard(k)) : bgdecoder;
 			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
 				numCollators > 1 ? tmpreadgather + "_" + std::to_string(k) : tmpreadgather, 2816,
-				colhashbits - (numCollators > 1 ? 1 : 0), collistsize / numCollators));
+				colhashbits, collistsize));
 		}
 		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collatorPtrs;
 		for (auto & C : collators)
@@ -1003,15 +1052,16 @@ namespace
 				<< fragrtc.getElapsedSeconds() << " (" << tarvic::timing::RealTimeClockBase::formatTime(fragrtc.getElapsedSeconds()) << ")" << std::endl;
 		}
 
-		// metrics and distance lines
+		// metrics and distance lines, into a file under a temporary name beside the metrics file
+		// (registered, so a failed run removes it), moved into place once the whole run succeeded
+		std::string const metricsname = nonEmptyValue(arginfo, "M");
+		std::string const metricstmpname = metricsname.empty() ? std::string() : metricsname + ".tmp" + std::to_string(::getpid());
 		{
-			std::string const metricsname = nonEmptyValue(arginfo, "M");
-			std::unique_ptr<std::ofstream> metricsfile;
+			std::unique_ptr<tarvic::aio::OutputStreamInstance> metricsfile;
 			if (!metricsname.empty())
 			{
-				metricsfile.reset(new std::ofstream(metricsname, std::ios::binary | std::ios::trunc));
-				if (!*metricsfile)
-					fail("[E] failed to open metrics file " + metricsname);
+				tarvic::util::TempFileRemovalContainer::addTempFile(metricstmpname);
+				metricsfile.reset(new tarvic::aio::OutputStreamInstance(metricstmpname));
 			}
 			std::ostream & metricsstr = metricsfile ? static_cast<std::ostream &>(*metricsfile) : std::cerr;
 
@@ -1025,17 +1075,16 @@ namespace
 			}
 			optmarkdist.print(metricsstr, "[OPTDIST]");
 			metricsstr.flush();
-			if (metricsfile)
-			{
-				metricsfile->close();
-				if (!*metricsfile)
-					fail("[E] failed to write metrics file " + metricsname);
-			}
+			if (metricsfile && !*metricsfile)
+				fail("[E] failed to write metrics file " + metricsname);
 		}
 
 		markOptDuplicatesInFile(arginfo, verbose, header, static_cast<uint64_t>(maxrank < 0 ? 0 : maxrank), lines, mod, DSCV,
 			tmpalignments, rewritebam != 0, fromStdin, tmpindex, getProgId(), orvane::Licensing::getVersion(),
 			tmpoptname, odtag, addmatecigar ? tmpmatecigar : std::string());
+
+		if (!metricsname.empty() && std::rename(metricstmpname.c_str(), metricsname.c_str()) != 0)
+			fail("[E] failed to move metrics file into place as " + metricsname + ": " + std::strerror(errno));
 
 		if (verbose)
 			std::cerr << "[V] " << tarvic::util::MemUsage() << " " << globrtc.getElapsedSeconds()
@@ -1090,5 +1139,6 @@ namespace
 
 int main(int argc, char * argv[])
 {
-	return orvane::KeyValueProgram::run(argc, argv, entries, markDuplicatesOpt);
+	// the input factory also reads range and ranges, which the help table does not list
+	return orvane::KeyValueProgram::run(argc, argv, entries, markDuplicatesOpt, { "range", "ranges" });
 }

@@ -10,9 +10,9 @@
 #define TARVIC_AIO_BUFFER_HPP
 
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/util/FatalAssert.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <algorithm>
-#include <cassert>
 #include <ostream>
 #include <type_traits>
 #include <utility>
@@ -41,7 +41,7 @@ namespace tarvic
 
 			bool put(data_type const & v)
 			{
-				assert(pc != pe);
+				TARVIC_FATAL_ASSERT(pc != pe);
 				*(pc++) = v;
 				return pc == pe;
 			}

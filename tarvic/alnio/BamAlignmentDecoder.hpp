@@ -12,7 +12,9 @@
  * record cut short (also for 1-3 bytes after the last record), a block size beyond the format's
  * limit, and, when validating, a record that fails the structural check ("Invalid alignment: ").
  * A record in the standard long-CIGAR form (placeholder CIGAR, real CIGAR in CG:B:I) is
- * returned with its real CIGAR (BamAlignment::convertStandardBigCigar).
+ * returned with its real CIGAR (BamAlignment::convertStandardBigCigar). FLAG bit 0x8000 written
+ * by other tools is kept as a flag bit (resolveFlagBit8000 says how it is told from this
+ * library's long-CIGAR form).
  *
  * Framing only: setFrameOnly() asks a decoder to hand out records framed but neither checked nor
  * converted, so that the caller can do both elsewhere (on another thread, say) with
@@ -150,9 +152,38 @@ namespace tarvic
 				return true;
 			}
 
+			/*
+			 * FLAG bit 0x8000 in a record read from a file. In memory this library uses the bit to
+			 * mark its long-CIGAR form: the bin field then holds the high 16 bits of the CIGAR
+			 * count. Other tools write the bit as an ordinary flag bit over an ordinary bin. The
+			 * record's own evidence decides: with the bit set and a bin field other than 0, the
+			 * record is in the long-CIGAR form only when it passes the structural check read that
+			 * way and fails it read the standard way; otherwise it is a standard record, and its bin
+			 * field is set to 0, so that the long-form reading of the count is the standard one.
+			 * The flag bit is kept; the BAM writers compute the bin of such a record again.
+			 */
+			static void resolveFlagBit8000(BamAlignment & alignment)
+			{
+				uint8_t * D = alignment.data.begin();
+				if (alignment.recordLength < 32 || !(BamAlignmentDecoderBase::getFlags(D) & TARVIC_ALNIO_FCIGAR32))
+					return;
+				uint16_t const bin = static_cast<uint16_t>(BamAlignmentDecoderBase::getBin(D));
+				if (!bin)
+					return;
+				BamAlignmentEncoderBase::putLESingle<uint16_t>(D, 10, 0);
+				if (alignment.valid().validity == validity_ok)
+					return;
+				BamAlignmentEncoderBase::putLESingle<uint16_t>(D, 10, bin);
+				if (alignment.valid().validity == validity_ok)
+					return;
+				// neither reading passes: the standard one, so that the check names its fault
+				BamAlignmentEncoderBase::putLESingle<uint16_t>(D, 10, 0);
+			}
+
 			// checks (with validate) and converts a framed record
 			static void finishRecord(BamAlignment & alignment, BamHeader const * header, bool const validate)
 			{
+				resolveFlagBit8000(alignment);
 				if (validate)
 				{
 					checkRecord(alignment, header);

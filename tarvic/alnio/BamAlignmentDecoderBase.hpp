@@ -9,6 +9,9 @@
  * Big-CIGAR form: when FLAG bit 0x8000 is set, the bin field carries the high 16 bits of the
  * CIGAR count (getNCigar). The readers turn the standard placeholder form (CIGAR in CG:B:I)
  * into this form, the BAM writers turn it back (BamAlignment, BamAlignmentEncoderBase).
+ * The bit set over a CIGAR of fewer than 65,536 operations is an ordinary flag bit (other tools
+ * write it); such records are held with bin 0, so getNCigar gives the count either way
+ * (BamAlignmentDecoder::resolveFlagBit8000 tells the two apart in files).
  *
  * Errors: an aux field of unknown type met by a walk throws "Unable to handle type ..." from
  * getAuxLength (TarvicException).
@@ -476,11 +479,12 @@ namespace tarvic
 				if (r.validity != validity_ok)
 					return r;
 				int64_t const numref = static_cast<int64_t>(header.getNumRef());
+				// a reference id is -1 (none) or 0 ... n_ref-1; other readers refuse any other value
 				int32_t const refid = getRefID(D);
-				if (refid >= 0 && refid >= numref)
+				if (refid < -1 || refid >= numref)
 					return BamAlignmentValidityResult(validity_bad_refid);
 				int32_t const nextrefid = getNextRefID(D);
-				if (nextrefid >= 0 && nextrefid >= numref)
+				if (nextrefid < -1 || nextrefid >= numref)
 					return BamAlignmentValidityResult(validity_bad_next_refid);
 				return r;
 			}
@@ -488,7 +492,7 @@ namespace tarvic
 			/*
 			 * SAM text of one record (BamAlignmentDecoderBaseFormat.cpp). formatAlignment writes the
 			 * line without its newline, formatting bases and qualities in the scratch buffers; FLAG
-			 * prints without the big-CIGAR bit. An aux field of unknown type throws
+			 * prints without the big-CIGAR bit (bit 0x8000 shows on a CIGAR below 65,536 operations). An aux field of unknown type throws
 			 * "Unable to handle type ..." after part of the line was written. The stream's state is
 			 * not tested. The printNumber functions write decimal digits with one stream write.
 			 */

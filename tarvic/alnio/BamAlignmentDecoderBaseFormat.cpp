@@ -6,6 +6,7 @@
 #include <tarvic/exception/TarvicException.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -26,11 +27,19 @@ namespace
 		out.write(p, (buf + sizeof(buf)) - p);
 	}
 
+	// the shortest "%g" form (6 to 9 significant digits) that reads back to the same float, so
+	// that SAM to SAM loses nothing (1e-20 stays 1e-20); 9 digits always suffice for a float
 	void printFloat(std::ostream & out, float const f)
 	{
-		char buf[256];
-		int const r = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(f));
-		if (r < 0 || r >= static_cast<int>(sizeof(buf)))
+		char buf[64];
+		int r = 0;
+		for (int digits = 6; digits <= 9; ++digits)
+		{
+			r = std::snprintf(buf, sizeof(buf), "%.*g", digits, static_cast<double>(f));
+			if (r > 0 && r < static_cast<int>(sizeof(buf)) && (std::strtof(buf, nullptr) == f || digits == 9 || f != f))
+				break;
+		}
+		if (r <= 0 || r >= static_cast<int>(sizeof(buf)))
 			out << f;
 		else
 			out.write(buf, r);
@@ -176,7 +185,9 @@ void tarvic::alnio::BamAlignmentDecoderBase::formatAlignment(std::ostream & out,
 {
 	out.write(getReadName(D), getLReadName(D) - 1);
 	out.put('\t');
-	printNumber16(out, static_cast<uint16_t>(getFlags(D) & 0x7FFF));
+	// bit 0x8000 shows unless it marks the long-CIGAR form (a count of 65,536 or more)
+	uint32_t const flags = getFlags(D);
+	printNumber16(out, static_cast<uint16_t>((getNCigar(D) >= (1u << 16)) ? (flags & 0x7FFF) : flags));
 	out.put('\t');
 	out << header.getRefIDName(getRefID(D));
 	out.put('\t');

@@ -2,6 +2,21 @@
 #include <thread>
 #include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
 
+namespace
+{
+	// 0 asks for one thread per processor. A range is read by the indexed range reader, which is
+	// serial: there 0 means 1, as for the factory, rather than a count that asks for the
+	// parallel reader and so fails.
+	uint64_t resolveThreads(uint64_t const threads, std::string const & range)
+	{
+		if (threads)
+			return threads;
+		if (!range.empty())
+			return 1;
+		return std::max<uint64_t>(std::thread::hardware_concurrency(), 1);
+	}
+}
+
 tarvic::alnio::BamAlignmentDecoderInfo tarvic::alnio::BamAlignmentDecoderInfo::constructInfo(
 	tarvic::util::ArgInfo const & arginfo,
 	std::string const & filename,
@@ -10,23 +25,11 @@ tarvic::alnio::BamAlignmentDecoderInfo tarvic::alnio::BamAlignmentDecoderInfo::c
 	bool const loadCramIndex)
 {
 	std::string const inputformat = arginfo.getValue<std::string>("inputformat", getDefaultInputFormat());
-	uint64_t inputthreads = arginfo.getValue<uint64_t>("inputthreads", getDefaultThreads());
-	// 0 asks for one thread per processor
-	if (inputthreads == 0)
-		inputthreads = std::max<uint64_t>(std::thread::hardware_concurrency(), 1);
 	std::string const reference = arginfo.getUnparsedValue("reference", getDefaultReference());
 	std::string const ranges = arginfo.getUnparsedValue("ranges", getDefaultRange());
 	std::string const range = ranges.size() ? ranges : arginfo.getUnparsedValue("range", getDefaultRange());
+	uint64_t const inputthreads = resolveThreads(arginfo.getValue<uint64_t>("inputthreads", getDefaultThreads()), range);
 	return BamAlignmentDecoderInfo(filename, inputformat, inputthreads, reference, putrank, copystr, range, loadCramIndex);
-}
-
-namespace
-{
-	// 0 asks for one thread per processor
-	uint64_t resolveThreads(uint64_t const threads)
-	{
-		return threads ? threads : std::max<uint64_t>(std::thread::hardware_concurrency(), 1);
-	}
 }
 
 std::vector<tarvic::util::ArgParser::ArgumentDefinition> tarvic::alnio::BamAlignmentDecoderInfo::getArgumentDefinitions()
@@ -52,9 +55,9 @@ tarvic::alnio::BamAlignmentDecoderInfo tarvic::alnio::BamAlignmentDecoderInfo::c
 	bool const loadCramIndex)
 {
 	std::string const inputformat = options("inputformat", getDefaultInputFormat());
-	uint64_t const inputthreads = resolveThreads(options.getParsedArgOrDefault<uint64_t>("inputthreads", getDefaultThreads()));
 	std::string const reference = options("reference", getDefaultReference());
 	std::string const ranges = options("ranges", getDefaultRange());
 	std::string const range = ranges.size() ? ranges : options("range", getDefaultRange());
+	uint64_t const inputthreads = resolveThreads(options.getParsedArgOrDefault<uint64_t>("inputthreads", getDefaultThreads()), range);
 	return BamAlignmentDecoderInfo(filename, inputformat, inputthreads, reference, putrank, copystr, range, loadCramIndex);
 }

@@ -11,7 +11,8 @@
  * value) for a program to merge with its own before parsing; constructInfo(ArgParser, ...) reads
  * the same keys with the same defaults (a value given more than once counts as absent).
  * "inputthreads" must parse as an unsigned number (else ArgParser's TarvicException); 0 asks for
- * one thread per processor, as in the key=value form.
+ * one thread per processor, as in the key=value form, except with a range: the range reader
+ * is serial, so there 0 gives 1 (in both forms).
  */
 #ifndef TARVIC_ALNIO_BAMALIGNMENTDECODERINFO_HPP
 #define TARVIC_ALNIO_BAMALIGNMENTDECODERINFO_HPP

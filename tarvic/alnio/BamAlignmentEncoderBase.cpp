@@ -1,4 +1,5 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
+#include <tarvic/util/stringFunctions.hpp>
 
 namespace tarvic
 {
@@ -15,7 +16,7 @@ namespace tarvic
 		void BamAlignmentEncoderBase::throwInvalidName(char const * name, uint32_t const namelen)
 		{
 			tarvic::exception::TarvicException se;
-			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment(): name " << std::string(name, name + namelen)
+			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment(): name " << tarvic::util::stringFunctions::quoteForMessage(name, namelen)
 				<< " is invalid (cannot be stored in a BAM file)" << std::endl;
 			se.finish();
 			throw se;
@@ -24,7 +25,7 @@ namespace tarvic
 		void BamAlignmentEncoderBase::throwNameTooLong(char const * name, uint32_t const namelen)
 		{
 			tarvic::exception::TarvicException se;
-			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment: name \"" << std::string(name, name + namelen)
+			se.getStream() << "BamAlignmentEncoderBase::encodeAlignment: name \"" << tarvic::util::stringFunctions::quoteForMessage(name, namelen)
 				<< "\"  is too long " << namelen << std::endl;
 			se.finish();
 			throw se;
@@ -61,6 +62,16 @@ namespace tarvic
 				bin = (pos < 0) ? BamAlignmentReg2Bin::reg2bin(-1, 0) : BamAlignmentReg2Bin::reg2bin(pos, pos + 1);
 			else
 				bin = BamAlignmentReg2Bin::reg2bin(pos, pos + static_cast<int64_t>(reflen));
+
+			if (ncigar < (1u << 16))
+			{
+				// FLAG bit 0x8000 as an ordinary flag bit (from another tool): the record as it is,
+				// its bin (0 in memory) computed again
+				out.reset();
+				out.put(D, n);
+				putLESingle<uint16_t>(out.begin(), 10, static_cast<uint16_t>(bin & 0xFFFF));
+				return true;
+			}
 			uint32_t const lseq = static_cast<uint32_t>(dec::getLseq(D));
 
 			uint64_t const precigar = dec::getNumPreCigarBytes(D);

@@ -10,8 +10,9 @@
  *
  * The aux writers append one field each; tags must be exactly two characters (a programming
  * error otherwise).
- * Caller flags with bit 0x8000 (the long-CIGAR marker) on fewer than 65,536 CIGAR operations
- * are rejected like flags above 0xFFFF.
+ * Caller flags with bit 0x8000 on fewer than 65,536 CIGAR operations are an ordinary flag bit
+ * (other tools write it): stored with bin 0, which keeps the CIGAR count read the long-CIGAR way
+ * the count itself; encodeStandardBigCigar writes such a record with its bin computed again.
  */
 #ifndef TARVIC_ALNIO_BAMALIGNMENTENCODERBASE_HPP
 #define TARVIC_ALNIO_BAMALIGNMENTENCODERBASE_HPP
@@ -163,16 +164,15 @@ namespace tarvic
 				}
 				else
 					bin = ncigar >> 16;
-				uint32_t const ubin = static_cast<uint32_t>(bin) & 0xFFFFu;
+				// bit 0x8000 on a short CIGAR: an ordinary flag bit, held with bin 0 in memory
+				uint32_t const ubin = ((flags & TARVIC_ALNIO_FCIGAR32) && ncigar < (1u << 16)) ? 0u : (static_cast<uint32_t>(bin) & 0xFFFFu);
 				uint32_t const storedflags = (ncigar >= (1u << 16)) ? (flags | TARVIC_ALNIO_FCIGAR32) : flags;
 
 				if (static_cast<uint64_t>(namelen) + 1 >= 256)
 					throwNameTooLong(cname, namelen);
 				if (mapq >= 256)
 					throwMapQ(mapq);
-				// 0x8000 is the long-CIGAR marker; set by a caller on a shorter CIGAR it would turn
-				// the bin into a CIGAR count, so it counts as out of range then
-				if (flags >= (1u << 16) || ((flags & TARVIC_ALNIO_FCIGAR32) && ncigar < (1u << 16)))
+				if (flags >= (1u << 16))
 					throwFlags(flags);
 
 				putLE<buffer_type, int32_t>(buffer, refid);

@@ -41,7 +41,10 @@ bool tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(uint
 	if (r && oc == oa && dc == da)
 	{
 		tarvic::exception::TarvicException se;
-		se.getStream() << "tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(): buffer is too small for single alignment." << std::endl;
+		// name both sizes: the one that failed is the list's, which the user sets (collistsize)
+		se.getStream() << "tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(): buffer is too small for single alignment: "
+			<< "an alignment of " << length << " bytes needs " << needed << " bytes, the list (collistsize) holds "
+			<< B.size() * sizeof(B[0]) << " bytes." << std::endl;
 		se.finish();
 		throw se;
 	}

@@ -1,16 +1,80 @@
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamHeaderParserState.hpp>
+#include <tarvic/alnio/ReferenceNameIndex.hpp>
 #include <tarvic/trie/Trie.hpp>
 
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace tarvic
 {
 	namespace alnio
 	{
+		namespace
+		{
+			// @SQ LN: decimal digits, 1 to 2^31-1 (the BAM field is an int32)
+			uint64_t parseSequenceLength(std::string const & v, std::string const & line)
+			{
+				uint64_t ln = 0;
+				bool ok = !v.empty();
+				for (uint64_t i = 0; ok && i < v.size(); ++i)
+				{
+					ok = v[i] >= '0' && v[i] <= '9';
+					ln = ln * 10 + static_cast<uint64_t>(v[i] - '0');
+					ok = ok && ln <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+				}
+				if (!ok || ln == 0)
+				{
+					tarvic::exception::TarvicException se;
+					se.getStream() << "BamHeader: invalid LN value " << v << " in header line " << line
+						<< " (LN must be 1 to 2147483647)" << std::endl;
+					se.finish();
+					throw se;
+				}
+				return ln;
+			}
+
+			// the @SQ line of each reference (an empty view for none). Texts hold them in reference
+			// order as a rule, which takes one walk; otherwise they are looked up by name.
+			std::vector<std::string_view> sqLinesFor(std::string const & text, std::vector<Chromosome> const & chromosomes)
+			{
+				std::vector<std::string_view> V;
+				V.reserve(chromosomes.size());
+				HeaderLine::field_views fields;
+				uint64_t pos = 0;
+				std::string_view line;
+				bool inorder = true;
+				while (inorder && HeaderLine::nextLine(text, pos, line))
+				{
+					if (line.empty())
+						continue;
+					// a first field other than '@' plus two characters: the line parser's error
+					if (!HeaderLine::hasLineType(line))
+						HeaderLine const h{std::string(line)};
+					if (line.compare(0, 3, "@SQ") != 0)
+						continue;
+					HeaderLine::fieldsOf(line, fields);
+					auto const sn = std::find_if(fields.begin(), fields.end(), [](auto const & f) { return f.first == "SN"; });
+					inorder = sn != fields.end() && V.size() < chromosomes.size() && sn->second == chromosomes[V.size()].name;
+					if (inorder)
+						V.push_back(line);
+				}
+				if (inorder && V.size() == chromosomes.size())
+					return V;
+				std::unordered_map<std::string_view, std::string_view> const M = HeaderLine::sqLinesByName(text);
+				V.clear();
+				for (auto const & c : chromosomes)
+				{
+					auto const it = M.find(std::string_view(c.name));
+					V.push_back(it == M.end() ? std::string_view() : it->second);
+				}
+				return V;
+			}
+		}
+
 		BamHeader::BamHeader() : numlibraries(0) {}
 		BamHeader::~BamHeader() {}
 
@@ -33,29 +97,30 @@ namespace tarvic
 
 		BamHeader::BamHeader(std::string const & rtext) : numlibraries(0)
 		{
-			// build a header block in memory and read it back
-			std::vector<HeaderLine> const sq = HeaderLine::extractLinesByType(rtext, "SQ");
-			std::ostringstream block;
-			block.put('B');
-			block.put('A');
-			block.put('M');
-			block.put(1);
-			putLE<std::ostream, uint32_t>(block, static_cast<uint32_t>(rtext.size()));
-			block.write(rtext.data(), rtext.size());
-			putLE<std::ostream, uint32_t>(block, static_cast<uint32_t>(sq.size()));
-			for (auto const & l : sq)
+			// the references of the @SQ lines in text order, then the usual setup
+			// as for a header block, the text ends at a NUL
+			text = rtext.substr(0, rtext.find('\0'));
+			chromosomes.clear();
+			HeaderLine::field_views fields;
+			uint64_t pos = 0;
+			std::string_view line;
+			while (HeaderLine::nextLine(rtext, pos, line))
 			{
-				std::string const & sn = l.getValue("SN");
-				std::istringstream lnstr(l.getValue("LN"));
-				uint64_t ln = 0;
-				lnstr >> ln;
-				putLE<std::ostream, uint32_t>(block, static_cast<uint32_t>(sn.size() + 1));
-				block.write(sn.data(), sn.size());
-				block.put(0);
-				putLE<std::ostream, uint32_t>(block, static_cast<uint32_t>(ln));
+				if (line.size() < 4 || line.compare(0, 4, "@SQ\t") != 0)
+					continue;
+				HeaderLine::fieldsOf(line, fields);
+				std::string_view sn, ln;
+				bool hassn = false, hasln = false;
+				for (auto const & f : fields)
+				{
+					if (f.first == "SN") { sn = f.second; hassn = true; }
+					if (f.first == "LN") { ln = f.second; hasln = true; }
+				}
+				if (!hassn || !hasln)
+					HeaderLine(std::string(line)).getValue(hassn ? "LN" : "SN");
+				chromosomes.push_back(Chromosome(std::string(sn), parseSequenceLength(std::string(ln), std::string(line))));
 			}
-			std::istringstream in(block.str());
-			init(in);
+			initSetup();
 		}
 
 		void BamHeader::init(BamHeaderParserState & state)
@@ -194,15 +259,15 @@ namespace tarvic
 
 		std::string BamHeader::rewriteHeader(std::string const & text, std::vector<Chromosome> const & chromosomes, std::string const & so)
 		{
-			std::vector<HeaderLine> const lines = HeaderLine::extractLines(text);
-			HeaderLine const * hd = nullptr;
-			std::map<std::string, std::string> sqmap;
-			for (auto const & l : lines)
+			// one pass over the lines: the last @HD line, the @SQ lines by name
+			std::vector<std::string_view> const sqlines = sqLinesFor(text, chromosomes);
+			std::unique_ptr<HeaderLine> hd;
 			{
-				if (l.type == "HD")
-					hd = &l;
-				else if (l.type == "SQ")
-					sqmap[l.getValue("SN")] = l.line;
+				std::istringstream in(text);
+				std::string line;
+				while (std::getline(in, line))
+					if (startsWith(line, "@HD"))
+						hd.reset(new HeaderLine(line));
 			}
 
 			std::ostringstream out;
@@ -228,11 +293,11 @@ namespace tarvic
 			else
 				out << hd->line << '\n';
 
-			for (auto const & c : chromosomes)
+			for (uint64_t i = 0; i < chromosomes.size(); ++i)
 			{
-				auto const it = sqmap.find(c.name);
-				if (it != sqmap.end())
-					out << it->second << '\n';
+				Chromosome const & c = chromosomes[i];
+				if (!sqlines[i].empty())
+					out << sqlines[i] << '\n';
 				else
 					out << "@SQ\tSN:" << c.name << "\tLN:" << c.length << '\n';
 			}
@@ -248,9 +313,27 @@ namespace tarvic
 			return std::shared_ptr<tarvic::trie::LinearHashTrie<char, unsigned int> >(T.toLinearHashTrie<unsigned int>().release());
 		}
 
+		void BamHeader::checkReferences() const
+		{
+			for (auto const & c : chromosomes)
+				if (c.length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+					throwMalformed("length " + std::to_string(c.length) + " of reference " + c.name + " is out of range");
+			// two references of one name make every lookup by name ambiguous
+			int64_t const r = ReferenceNameIndex(chromosomes).firstRepeated();
+			if (r >= 0)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "BamHeader::init(): Reference sequence name " << chromosomes[r].name << " is not unique." << std::endl;
+				se.finish();
+				throw se;
+			}
+		}
+
 		void BamHeader::initSetup()
 		{
-			text = rewriteHeader(text, chromosomes, "");
+			checkReferences();
+			// a malformed field is reported once here and not kept, so no header we write holds it
+			text = rewriteHeader(HeaderLine::removeMalformedFields(text), chromosomes, "");
 			readgroups = getReadGroups(text);
 
 			rgtrie = computeRgTrie(readgroups);
@@ -288,42 +371,40 @@ namespace tarvic
 					rg.libraryIndex = static_cast<int64_t>(numlibraries);
 			}
 
-			std::vector<HeaderLine> sqlines = HeaderLine::extractLinesByType(text, "SQ");
-			std::stable_sort(sqlines.begin(), sqlines.end(), HeaderLineSQNameComparator());
-			for (auto & c : chromosomes)
+			// the text now holds one @SQ line per reference: check LN, keep the other fields
+			std::vector<std::string_view> const sqlines = sqLinesFor(text, chromosomes);
+			HeaderLine::field_views fields;
+			for (uint64_t i = 0; i < chromosomes.size(); ++i)
 			{
-				auto const it = std::lower_bound(sqlines.begin(), sqlines.end(), c.name,
-					[](HeaderLine const & a, std::string const & b) { return a.getValue("SN") < b; });
-				if (it == sqlines.end() || it->getValue("SN") != c.name)
+				Chromosome & c = chromosomes[i];
+				std::string_view const line = sqlines[i];
+				if (line.empty())
 					continue;
-				std::vector<std::string> rest;
-				for (auto const & f : it->fields)
+				HeaderLine::fieldsOf(line, fields);
+				std::string r;
+				for (auto const & f : fields)
 				{
 					if (f.first == "SN")
 						continue;
 					if (f.first == "LN")
 					{
-						std::istringstream lnstr(f.second);
-						uint64_t ln = 0;
-						lnstr >> ln;
-						if (ln != c.length)
+						if (parseSequenceLength(std::string(f.second), std::string(line)) != c.length)
 						{
 							tarvic::exception::TarvicException se;
-							se.getStream() << "BAM header is not consistent (binary and text do not match) for " << it->line << std::endl;
+							se.getStream() << "BAM header is not consistent (binary and text do not match) for " << line << std::endl;
 							se.finish();
 							throw se;
 						}
 					}
 					else
-						rest.push_back(f.first + ":" + f.second);
+					{
+						if (!r.empty())
+							r += '\t';
+						r.append(f.first).append(":").append(f.second);
+					}
 				}
-				if (!rest.empty())
-				{
-					std::string r;
-					for (uint64_t i = 0; i < rest.size(); ++i)
-						r += (i ? "\t" : "") + rest[i];
+				if (!r.empty())
 					c.restkv = r;
-				}
 			}
 		}
 	}

@@ -8,6 +8,9 @@
  * against the references (one @HD line first, one @SQ line per reference in reference order,
  * then every other line in source order), checked against the references (LN must match), the
  * read groups are extracted and must have unique IDs, libraries are numbered.
+ * Reference names must be unique and lengths at most 2^31-1; an @SQ LN in the text must be
+ * decimal digits with a value of 1 to 2^31-1. Malformed fields (not KK:value) are dropped from
+ * the text with one warning per distinct line (HeaderLine::removeMalformedFields).
  *
  * Errors are TarvicExceptions ("Wrong magic in BamHeader::init()", the getByte() EOF message,
  * "Malformed SAM header line: ...", "BAM header is not consistent ...", ...). Lengths read from a
@@ -214,6 +217,7 @@ namespace tarvic
 
 			private:
 			void initSetup();
+			void checkReferences() const;
 
 			template<typename stream_type>
 			static void writeBytes(stream_type & out, char const * p, uint64_t n)

@@ -3,6 +3,11 @@
  * current records. operator()(a, b) is true when input a's record comes after input b's:
  * records order by reference id and then position, both as unsigned 32-bit numbers (so -1
  * sorts last), then by input index.
+ *
+ * Ties at one reference and position therefore come out input by input, each input's in its
+ * own order, whatever their strands. samtools merge differs there: it puts forward before
+ * reverse records among equal positions before it looks at the input. Both orders are
+ * coordinate orders; the records are the same.
  */
 #ifndef TARVIC_ALNIO_BAMMERGECOORDINATEHEAPCOMPARATOR_HPP
 #define TARVIC_ALNIO_BAMMERGECOORDINATEHEAPCOMPARATOR_HPP

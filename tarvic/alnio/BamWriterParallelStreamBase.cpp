@@ -2,8 +2,6 @@
 
 #include <tarvic/exception/TarvicException.hpp>
 
-#include <exception>
-#include <iostream>
 
 tarvic::alnio::BamWriterParallelStreamBase::BamWriterParallelStreamBase(std::ostream & out, uint64_t const threads, int const level)
 : PCOS(), COS(out), bgzf(COS, threads, 4 * threads, level, nullptr), finished(false), flushcalled(false)
@@ -17,17 +15,9 @@ tarvic::alnio::BamWriterParallelStreamBase::BamWriterParallelStreamBase(std::str
 
 tarvic::alnio::BamWriterParallelStreamBase::~BamWriterParallelStreamBase()
 {
-	if (!flushcalled && !std::uncaught_exceptions())
-	{
-		try
-		{
-			flush();
-		}
-		catch (std::exception const & ex)
-		{
-			std::cerr << ex.what() << std::endl;
-		}
-	}
+	// like the serial writer: without flush() the file gets no end-of-file block
+	if (!flushcalled)
+		bgzf.finishWithoutEndBlock();
 }
 
 void tarvic::alnio::BamWriterParallelStreamBase::flush()

@@ -4,9 +4,9 @@
  *
  * flush() waits for every block, writes the end-of-file block, flushes the stream and throws a
  * TarvicException for a kept worker error or a failed stream. The destructor never throws: when
- * flush() was never called and no exception is unwinding it completes the file as flush() does
- * (an error is written to standard error); while an exception unwinds no end-of-file block is
- * written. Then the workers are joined and the owned stream is closed.
+ * flush() was never called it writes the buffered blocks but no end-of-file block (as the serial
+ * stream base leaves the file unfinished), then the workers are joined and the owned stream is
+ * closed.
  */
 #ifndef TARVIC_ALNIO_BAMWRITERPARALLELSTREAMBASE_HPP
 #define TARVIC_ALNIO_BAMWRITERPARALLELSTREAMBASE_HPP

@@ -7,6 +7,10 @@
  * writeBamBlock() writes the 4-byte length and the record; a record held in the in-memory long
  * CIGAR form (FLAG 0x8000) is written in the standard form (placeholder CIGAR, CG:B:I).
  * flush() completes the file (see BamBlockWriterBase); writing after it is an error.
+ *
+ * Only flush() writes the end-of-file block. A writer destroyed without flush() leaves the file
+ * without it, so that a forgotten flush() does not look complete, and says so on standard error
+ * (unless an exception is unwinding: the caller reports that failure itself).
  */
 #ifndef TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
 #define TARVIC_ALNIO_BAMWRITERTEMPLATE_HPP
@@ -19,6 +23,8 @@
 #include <tarvic/fastx/EntityBuffer.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
 
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -40,11 +46,15 @@ namespace tarvic
 			std::unique_ptr<BamHeader> uheader;
 			BamHeader & header;
 			bool flushed;
+			// flush() was called, whether it succeeded or not
+			bool flushcalled;
+			int const uncaughtAtConstruction;
 
 			public:
 			BamWriterTemplate(stream_base_type & rstreambase, BamHeader const & rheader,
 				std::vector<tarvic::lz::BgzfDeflateOutputCallback *> const * callbacks = nullptr)
-			: streambase(rstreambase), seqtab(), buffer(128), uheader(rheader.uclone()), header(*uheader), flushed(false)
+			: streambase(rstreambase), seqtab(), buffer(128), uheader(rheader.uclone()), header(*uheader), flushed(false),
+			  flushcalled(false), uncaughtAtConstruction(std::uncaught_exceptions())
 			{
 				if (callbacks)
 					for (auto * cb : *callbacks)
@@ -53,7 +63,19 @@ namespace tarvic
 				header.serialise(streambase.getStream());
 			}
 
-			~BamWriterTemplate() override {}
+			~BamWriterTemplate() override
+			{
+				if (!flushcalled && std::uncaught_exceptions() <= uncaughtAtConstruction)
+				{
+					try
+					{
+						std::cerr << "[E] BamWriter destroyed without flush(): the output is incomplete (no end-of-file block)" << std::endl;
+					}
+					catch (...)
+					{
+					}
+				}
+			}
 
 			typename std::remove_reference_t<decltype(std::declval<stream_base_type &>().getStream())> & getStream()
 			{
@@ -121,6 +143,7 @@ namespace tarvic
 
 			void flush() override
 			{
+				flushcalled = true;
 				streambase.flush();
 				flushed = true;
 			}

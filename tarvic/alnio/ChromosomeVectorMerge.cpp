@@ -1,6 +1,8 @@
 #include <tarvic/alnio/ChromosomeVectorMerge.hpp>
 #include <tarvic/alnio/StrCmpNum.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -66,9 +68,12 @@ namespace tarvic
 				for (uint64_t k = 0; k < inputs[i]->size(); ++k)
 					S.insert(ref_type(i, k));
 			std::vector<ref_type> const candidates(S.begin(), S.end());
+			// a reference's node is the position of its equal in the sorted candidates: a
+			// binary search (walking the set from its start would make the merge quadratic)
 			auto nodeOf = [&](ref_type const & r) -> uint64_t
 			{
-				return std::distance(S.begin(), S.find(r));
+				// by reference: the comparator holds the extra fields of every reference
+				return std::lower_bound(candidates.begin(), candidates.end(), r, std::cref(comp)) - candidates.begin();
 			};
 			std::vector<std::vector<uint64_t> > nodes(inputs.size());
 			for (uint64_t i = 0; i < inputs.size(); ++i)

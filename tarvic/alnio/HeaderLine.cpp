@@ -39,15 +39,10 @@ namespace tarvic
 			std::vector<std::string> splitLines(std::string const & text)
 			{
 				std::vector<std::string> V;
-				uint64_t low = 0;
-				while (low < text.size())
-				{
-					uint64_t high = text.find('\n', low);
-					if (high == std::string::npos)
-						high = text.size();
-					V.push_back(text.substr(low, high - low));
-					low = high + 1;
-				}
+				uint64_t pos = 0;
+				std::string_view line;
+				while (HeaderLine::nextLine(text, pos, line))
+					V.emplace_back(line);
 				return V;
 			}
 		}
@@ -78,11 +73,106 @@ namespace tarvic
 			for (uint64_t i = 1; i < tokens.size(); ++i)
 			{
 				std::string const & t = tokens[i];
-				if (t.size() > 2 && t[2] == ':')
+				if (!isMalformedField(t))
 					fields[t.substr(0, 2)] = t.substr(3);
-				else if (type != "CO")
-					std::cerr << "Malformed SAM header line: " << line << std::endl;
 			}
+		}
+
+		std::string HeaderLine::removeMalformedFields(std::string const & text)
+		{
+			// well-formed text is copied as it is; only a line with a malformed field is split
+			auto const hasMalformed = [&text](uint64_t a, uint64_t const e) {
+				if (e - a >= 3 && text.compare(a, 3, "@CO") == 0)
+					return false;
+				uint64_t t = text.find('\t', a);
+				while (t != std::string::npos && t < e)
+				{
+					uint64_t const f = t + 1;
+					uint64_t const g = std::min<uint64_t>(text.find('\t', f), e);
+					if (!(g - f > 2 && text[f + 2] == ':'))
+						return true;
+					t = g;
+				}
+				return false;
+			};
+
+			std::string out;
+			out.reserve(text.size());
+			std::set<std::string> warned;
+			uint64_t pos = 0;
+			std::string_view view;
+			while (nextLine(text, pos, view))
+			{
+				uint64_t const low = static_cast<uint64_t>(view.data() - text.data());
+				uint64_t const high = low + view.size();
+				if (!hasMalformed(low, high))
+					out.append(view);
+				else
+				{
+					std::string const line(view);
+					if (warned.insert(line).second)
+						std::cerr << "Malformed SAM header line: " << line << std::endl;
+					std::vector<std::string> const tokens = splitTabs(line);
+					out += tokens[0];
+					for (uint64_t i = 1; i < tokens.size(); ++i)
+						if (!isMalformedField(tokens[i]))
+							out += "\t" + tokens[i];
+				}
+				if (pos <= text.size())
+					out += '\n';
+			}
+			return out;
+		}
+
+		void HeaderLine::fieldsOf(std::string_view const line, field_views & fields)
+		{
+			fields.clear();
+			uint64_t t = line.find('\t');
+			while (t != std::string_view::npos)
+			{
+				uint64_t const f = t + 1;
+				t = line.find('\t', f);
+				std::string_view const field = line.substr(f, (t == std::string_view::npos) ? std::string_view::npos : t - f);
+				if (field.size() > 2 && field[2] == ':')
+					fields.emplace_back(field.substr(0, 2), field.substr(3));
+			}
+			// as the map of the constructor: keys ascending, the last value of a key kept (a line has
+			// a handful of fields: a stable insertion sort)
+			for (uint64_t i = 1; i < fields.size(); ++i)
+				for (uint64_t j = i; j > 0 && fields[j].first < fields[j - 1].first; --j)
+					std::swap(fields[j], fields[j - 1]);
+			uint64_t o = 0;
+			for (uint64_t i = 0; i < fields.size(); ++i)
+			{
+				if (o && fields[o - 1].first == fields[i].first)
+					fields[o - 1] = fields[i];
+				else
+					fields[o++] = fields[i];
+			}
+			fields.resize(o);
+		}
+
+		std::unordered_map<std::string_view, std::string_view> HeaderLine::sqLinesByName(std::string const & text)
+		{
+			std::unordered_map<std::string_view, std::string_view> M;
+			field_views fields;
+			uint64_t pos = 0;
+			std::string_view line;
+			while (nextLine(text, pos, line))
+			{
+				if (line.empty())
+					continue;
+				if (!hasLineType(line))
+					throwMalformed(std::string(line));
+				if (line.compare(0, 3, "@SQ") != 0)
+					continue;
+				fieldsOf(line, fields);
+				auto const sn = std::find_if(fields.begin(), fields.end(), [](auto const & f) { return f.first == "SN"; });
+				if (sn == fields.end())
+					HeaderLine(std::string(line)).getValue("SN");
+				M[sn->second] = line;
+			}
+			return M;
 		}
 
 		std::string const & HeaderLine::getValue(std::string const & key) const

@@ -32,6 +32,9 @@ namespace tarvic
 			std::string const name;
 			sorter_type::unique_ptr_type sorter;
 
+			// 16 MiB of optical entries sorted in memory per run, rather than a block of 1 KiB: a
+			// large input then gives a few runs and one merge instead of millions of tiny runs
+			// and their read windows. This bounds the memory of the optical sort.
 			static uint64_t getSortBufferBytes() { return 16ull * 1024 * 1024; }
 
 			explicit OptMark(std::string const & rname)

@@ -22,6 +22,14 @@
  * for none) and getLibraryId(int64) -> library index. signedEncode throws a TarvicException
  * for values whose code does not fit 32 bits.
  *
+ * Position code (signedEncode): -2n + 1 / 2n (zigzag) for |n| <= 2^29, and n + 2^29 + 1 above
+ * 2^29, so that one 32-bit code holds every 5' position a record can give: POS up to 2^31-1
+ * plus the reference length and the clips to the right (up to 2^32 - 2^29 - 2), and down to
+ * -2^29 to the left (one hard and one soft clip of at most 2^28-1 each). Equal positions give
+ * equal codes and the code 0 is position 0, as before.
+ * Scores (quality sums) saturate at maxScore (2^31-1, the largest the compact form holds): a
+ * read or pair at or above it scores maxScore, and scores below it compare as they are.
+ *
  * ReadInfo holds what the read ends of one alignment object take from it (flags, reference,
  * 5' position, rank, mate reference, score, read group and library, tile/x/y), read once, so
  * that a pair end and the fragment ends of the same reads need not read them again.
@@ -103,29 +111,40 @@ namespace tarvic
 
 			[[noreturn]] static void throwSignedEncode(int64_t const n);
 
-			// 2n for n >= 0, -2n + 1 for n < 0; the code must fit 32 bits
+			// the zigzag part of the position code covers -zigzagLimit ... zigzagLimit
+			static constexpr int64_t zigzagLimit = int64_t(1) << 29;
+			static constexpr int64_t maxEncodable = int64_t(0xFFFFFFFFll) - zigzagLimit - 1;
+			static constexpr uint32_t maxScore = 0x7FFFFFFFu;
+
+			// 2n for 0 <= n <= 2^29, -2n + 1 for -2^29 <= n < 0, n + 2^29 + 1 above 2^29
 			static uint32_t signedEncode(int64_t const n)
 			{
-				if (n > 0x7FFFFFFFll || n < -0x7FFFFFFFll)
+				if (n > maxEncodable || n < -zigzagLimit)
 					throwSignedEncode(n);
+				if (n > zigzagLimit)
+					return static_cast<uint32_t>(n + zigzagLimit + 1);
 				return n >= 0 ? static_cast<uint32_t>(2 * n) : static_cast<uint32_t>(-2 * n + 1);
 			}
 
-			static int32_t signedDecode(uint32_t const u)
+			static int64_t signedDecode(uint32_t const u)
 			{
+				if (static_cast<int64_t>(u) > 2 * zigzagLimit + 1)
+					return static_cast<int64_t>(u) - zigzagLimit - 1;
 				if (u & 1)
-					return -static_cast<int32_t>(u >> 1);
+					return -static_cast<int64_t>(u >> 1);
 				else
-					return static_cast<int32_t>(u >> 1);
+					return static_cast<int64_t>(u >> 1);
 			}
+
+			static uint32_t saturateScore(uint64_t const s) { return s < maxScore ? static_cast<uint32_t>(s) : maxScore; }
 
 			uint16_t getLibraryId() const { return libraryId; }
 			uint64_t getTagId() const { return tagId; }
 			int32_t getOrientation() const { return orientation; }
 			uint32_t getRead1Sequence() const { return read1Sequence; }
-			int32_t getRead1Coordinate() const { return signedDecode(read1Coordinate); }
+			int64_t getRead1Coordinate() const { return signedDecode(read1Coordinate); }
 			uint32_t getRead2Sequence() const { return read2Sequence; }
-			int32_t getRead2Coordinate() const { return signedDecode(read2Coordinate); }
+			int64_t getRead2Coordinate() const { return signedDecode(read2Coordinate); }
 			uint64_t getRead1IndexInFile() const { return read1IndexInFile; }
 			uint64_t getRead2IndexInFile() const { return read2IndexInFile; }
 			uint32_t getScore() const { return score; }
@@ -404,7 +423,7 @@ namespace tarvic
 			{
 				fillRead1(I, RE);
 				RE.orientation = BamAlignmentDecoderBase::isReverse(I.flags) ? R : F;
-				RE.score = static_cast<uint32_t>(I.score);
+				RE.score = saturateScore(I.score);
 				if (BamAlignmentDecoderBase::isPaired(I.flags) && !BamAlignmentDecoderBase::isMateUnmap(I.flags))
 					RE.read2Sequence = I.nextSequence;
 				RE.readGroup = static_cast<uint16_t>(I.readGroupId + 1);
@@ -419,7 +438,7 @@ namespace tarvic
 				RE.read2Sequence = I2.sequence;
 				RE.read2Coordinate = signedEncode(I2.coordinate + 1);
 				RE.read2IndexInFile = static_cast<uint64_t>(I2.rank);
-				RE.score = static_cast<uint32_t>(I1.score + I2.score);
+				RE.score = saturateScore(I1.score + I2.score);
 				if (BamAlignmentDecoderBase::isPaired(I1.flags) && !BamAlignmentDecoderBase::isMateUnmap(I1.flags))
 					RE.read2Sequence = I1.nextSequence;
 				RE.readGroup = static_cast<uint16_t>(I1.readGroupId + 1);
@@ -472,7 +491,7 @@ namespace tarvic
 				fillCommon(D, len, RE, objectForm);
 				uint32_t const flags = BamAlignmentDecoderBase::getFlags(D);
 				RE.orientation = BamAlignmentDecoderBase::isReverse(flags) ? R : F;
-				RE.score = static_cast<uint32_t>(BamAlignmentDecoderBase::getScore(D));
+				RE.score = saturateScore(BamAlignmentDecoderBase::getScore(D));
 				if (BamAlignmentDecoderBase::isPaired(flags) && !BamAlignmentDecoderBase::isMateUnmap(flags))
 					RE.read2Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getNextRefIDChecked(D) + 1);
 				fillReadGroup(D, len, header, RE);
@@ -497,7 +516,7 @@ namespace tarvic
 				RE.read2Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getRefIDChecked(D2) + 1);
 				RE.read2Coordinate = signedEncode(coordinateOf(D2, objectForm) + 1);
 				RE.read2IndexInFile = static_cast<uint64_t>(BamAlignmentDecoderBase::getRank(D2, len2));
-				RE.score = static_cast<uint32_t>(BamAlignmentDecoderBase::getScore(D1) + BamAlignmentDecoderBase::getScore(D2));
+				RE.score = saturateScore(BamAlignmentDecoderBase::getScore(D1) + BamAlignmentDecoderBase::getScore(D2));
 				if (BamAlignmentDecoderBase::isPaired(flags1) && !BamAlignmentDecoderBase::isMateUnmap(flags1))
 					RE.read2Sequence = static_cast<uint32_t>(BamAlignmentDecoderBase::getNextRefIDChecked(D1) + 1);
 				fillReadGroup(D1, len1, header, RE);

@@ -23,7 +23,8 @@ std::unique_ptr<tarvic::alnio::BamHeader> tarvic::alnio::SamDecoder::readSamHead
 	{
 		if (a != e && *a == '@')
 		{
-			text.append(a, e);
+			// a CRLF line end: the carriage return is not part of the header text
+			text.append(a, (e[-1] == '\r') ? e - 1 : e);
 			text.push_back('\n');
 		}
 		else

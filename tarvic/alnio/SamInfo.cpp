@@ -3,9 +3,10 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/alnio/SamCharacterTables.hpp>
 #include <tarvic/exception/TarvicException.hpp>
-#include <tarvic/trie/Trie.hpp>
+#include <tarvic/util/stringFunctions.hpp>
 
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace
@@ -18,8 +19,9 @@ namespace
 		throw se;
 	}
 
-	std::string str(char const * a, char const * e) { return std::string(a, e); }
-	std::string str(char const * a, uint64_t n) { return std::string(a, a + n); }
+	// texts from the input are quoted in messages at most 256 characters long
+	std::string str(char const * a, char const * e) { return tarvic::util::stringFunctions::quoteForMessage(a, static_cast<uint64_t>(e - a)); }
+	std::string str(char const * a, uint64_t n) { return tarvic::util::stringFunctions::quoteForMessage(a, n); }
 
 	char const * const lineprefix = "tarvic::alnio::SamInfo::parseSamLine: ";
 }
@@ -31,19 +33,14 @@ tarvic::alnio::SamInfo::SamInfo(BamHeader const & header, BamAlignment * rtarget
   rnext(nullptr), rnextdefined(status_absent), rnextlen(0), pnext(0), tlen(0),
   seq(nullptr), seqdefined(status_absent), seqlen(0), qualfill(),
   qual(nullptr), qualdefined(status_absent), quallen(0),
-  fields(), cigop(), cigopnum(0), seqenc(), refnames(), buffer(128), target(rtarget),
-  numparser(), floatstream(), intarray(), floatarray(), linea(nullptr), linee(nullptr)
+  fields(), cigop(), cigopnum(0), seqenc(), refnames(header.getChromosomes()), buffer(128), target(rtarget),
+  numparser(), floatstream(), intarray(), floatarray(), seqfill(), warneduncoded(false), linea(nullptr), linee(nullptr)
 {
-	tarvic::trie::Trie<char> trie;
-	std::vector<Chromosome> const & chr = header.getChromosomes();
-	for (uint64_t i = 0; i < chr.size(); ++i)
-		trie.insert(chr[i].name, static_cast<int64_t>(i));
-	refnames = trie.toLinearHashTrie<uint32_t>();
 }
 
 int64_t tarvic::alnio::SamInfo::getRefIdForName(char const * a, char const * e) const
 {
-	return refnames->searchCompleteNoFailure(a, e);
+	return refnames.lookup(a, e);
 }
 
 int32_t tarvic::alnio::SamInfo::lookupRef(char const * a, uint64_t const n, char const * what) const
@@ -140,11 +137,9 @@ void tarvic::alnio::SamInfo::parseSamLine(Column const * c)
 		parseCigar(cigar, cigar + cigarlen);
 	else
 		cigopnum = 0;
-	// 4. FLAG; 0x8000 is the in-memory marker of a long CIGAR and never valid in text
+	// 4. FLAG (bit 0x8000 is an ordinary flag bit in text, as other readers take it)
 	if (flag < 0 || flag > 0xFFFF)
 		samError(std::string(lineprefix) + "invalid flag " + std::to_string(flag) + "\n");
-	if (flag & 0x8000)
-		samError(std::string(lineprefix) + "invalid flag " + std::to_string(flag) + " (bit 0x8000 is reserved)\n");
 	// 5. RNAME
 	if (rnamedefined)
 	{
@@ -179,14 +174,25 @@ void tarvic::alnio::SamInfo::parseSamLine(Column const * c)
 		samError(std::string(lineprefix) + "invalid tlen field " + std::to_string(tlen) + "\n");
 	// 11. SEQ
 	if (seqdefined)
+	{
+		bool uncoded = false;
 		for (uint64_t i = 0; i < seqlen; ++i)
+		{
 			if (!T.seq[static_cast<uint8_t>(seq[i])])
 				samError(std::string(lineprefix) + "invalid sequence string " + str(seq, seqlen) + "\n");
+			uncoded = uncoded || seqenc[seq[i]] == 16;
+		}
+		if (uncoded)
+			mapUncodedBases();
+	}
 	// 12. QUAL
 	if (qualdefined)
 		for (uint64_t i = 0; i < quallen; ++i)
 			if (!T.qual[static_cast<uint8_t>(qual[i])])
 				samError(std::string(lineprefix) + "invalid base quality string " + str(qual, quallen) + "\n");
+	// SAM requires QUAL "*" when SEQ is "*"; dropping the qualities would lose data silently
+	if (!seqdefined && qualdefined)
+		samError(std::string(lineprefix) + "quality string " + str(qual, quallen) + " given for absent sequence (QUAL must be * when SEQ is *)\n");
 	// 13.
 	if (seqdefined && qualdefined && seqlen != quallen)
 		samError(std::string(lineprefix) + "sequence length " + std::to_string(seqlen) + " does not match length of quality string " + std::to_string(quallen) + "\n");
@@ -247,7 +253,7 @@ void tarvic::alnio::SamInfo::parseNumberArray(char const * fa, char const * fe, 
 		else if constexpr (std::is_signed_v<N>)
 			intarray.push_back(numparser.parseSignedNumber<N>(p, q));
 		else
-			intarray.push_back(numparser.parseUnsignedNumber<N>(p, q));
+			intarray.push_back(numparser.parseUnsignedNumber<N>(p + (p != q && *p == '+'), q));
 		p = q;
 	}
 	if constexpr (subtype == 'f')
@@ -285,7 +291,8 @@ void tarvic::alnio::SamInfo::parseAuxField(char const * fa, char const * fe)
 			if (*va == '-')
 				BamAlignmentEncoderBase::putAuxNumber(buffer, fa, 'i', numparser.parseSignedNumber<int32_t>(va, ve));
 			else
-				BamAlignmentEncoderBase::putAuxNumber(buffer, fa, 'I', numparser.parseUnsignedNumber<uint32_t>(va, ve));
+				// SAM allows a leading '+'
+				BamAlignmentEncoderBase::putAuxNumber(buffer, fa, 'I', numparser.parseUnsignedNumber<uint32_t>(va + (*va == '+'), ve));
 			break;
 		case 'f':
 		{
@@ -331,8 +338,31 @@ void tarvic::alnio::SamInfo::parseAuxField(char const * fa, char const * fe)
 	}
 }
 
+void tarvic::alnio::SamInfo::mapUncodedBases()
+{
+	// The SAM sequence class holds letters (U, E, ., ...) that BAM has no 4-bit code for; like
+	// other readers, store them as N and say so once for this input.
+	seqfill.assign(seq, seq + seqlen);
+	for (auto & c : seqfill)
+		if (seqenc[c] == 16)
+		{
+			if (!warneduncoded)
+			{
+				std::cerr << "[W] tarvic::alnio::SamInfo::parseSamLine: sequence of read " << str(qname, qnamelen)
+					<< " holds the letter " << c << ", which has no BAM base code; such letters are stored as N"
+					<< " (this warning is given once)" << std::endl;
+				warneduncoded = true;
+			}
+			c = 'N';
+		}
+	seq = seqfill.data();
+}
+
 void tarvic::alnio::SamInfo::parseSamLine(char const * a, char const * e)
 {
+	// a CRLF line end: the carriage return belongs to no field
+	if (e != a && e[-1] == '\r')
+		--e;
 	linea = a;
 	linee = e;
 
@@ -352,6 +382,8 @@ void tarvic::alnio::SamInfo::parseSamLine(char const * a, char const * e)
 		samError(std::string(lineprefix) + "defect SAM line (less than 11 columns): " + str(a, e));
 
 	parseSamLine(&fields[0]);
+	if (qnamelen + 1 >= 256)
+		samError(std::string(lineprefix) + "read name " + str(qname, qnamelen) + " is too long (at most 254 characters)\n");
 
 	int32_t const refid = rnamedefined ? lookupRef(rname, rnamelen, "rname") : -1;
 	int32_t const nextrefid = rnextdefined ? lookupRef(rnext, rnextlen, "rnext") : -1;

@@ -8,10 +8,14 @@
  * fields and hands it to the target by exchanging storage. Every violation throws a
  * TarvicException quoting the offending text; the target then keeps its previous record.
  * Stricter than the bare column rules so that no record leaves here that the BAM validity check
- * rejects or that would be stored with a wrapped value: FLAG bit 0x8000 is refused, numbers out
+ * rejects or that would be stored with a wrapped value: numbers out
  * of their field's range are errors, CIGAR lengths must be below 2^28, RNAME and RNEXT must be
  * "*", "=" (RNEXT) or a reference of the header, a B array needs one of the subtypes cCsSiIf and
  * a type-A value must be a printable character other than space.
+ * Accepted as other SAM readers do: numbers with a leading '+', a CRLF line end (the '\r' is
+ * dropped), and sequence letters of the SAM class without a BAM code (U, E, '.', ...), which are
+ * stored as N with one warning per SamInfo. Refused: QUAL other than "*" when SEQ is "*".
+ * Texts from the line are quoted in messages with at most 256 characters.
  */
 #ifndef TARVIC_ALNIO_SAMINFO_HPP
 #define TARVIC_ALNIO_SAMINFO_HPP
@@ -20,15 +24,16 @@
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
 #include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/BamSeqEncodeTable.hpp>
+#include <tarvic/alnio/ReferenceNameIndex.hpp>
 #include <tarvic/alnio/SamInfoBase.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/fastx/EntityBuffer.hpp>
 #include <tarvic/math/DecimalNumberParser.hpp>
-#include <tarvic/trie/LinearHashTrie.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,7 +66,8 @@ namespace tarvic
 			uint64_t cigopnum;
 
 			BamSeqEncodeTable seqenc;
-			std::unique_ptr<tarvic::trie::LinearHashTrie<char, uint32_t>> refnames;
+			// reference name to index: a compact hash index (a header may hold millions of names)
+			ReferenceNameIndex refnames;
 			buffer_type buffer;
 			BamAlignment * target;
 
@@ -70,6 +76,8 @@ namespace tarvic
 			std::istringstream floatstream;
 			std::vector<int64_t> intarray;
 			std::vector<float> floatarray;
+			std::string seqfill;
+			bool warneduncoded;
 			char const * linea;
 			char const * linee;
 
@@ -86,6 +94,7 @@ namespace tarvic
 
 			private:
 			void parseAuxField(char const * fa, char const * fe);
+			void mapUncodedBases();
 			bool parseFloat(char const * a, char const * e, float & f, bool & rest);
 			int32_t lookupRef(char const * a, uint64_t n, char const * what) const;
 		};

@@ -17,9 +17,10 @@ void tarvic::alnio::SamInfoBase::throwNumber(Column const & column, char const *
 
 int32_t tarvic::alnio::SamInfoBase::parseNumberField(Column const & column, char const * name)
 {
+	// SAM writes numbers as [-+]?[0-9]+
 	char const * p = column.a;
 	bool const neg = (p != column.e && *p == '-');
-	if (neg)
+	if (p != column.e && (*p == '-' || *p == '+'))
 		++p;
 	if (p == column.e)
 		throwNumber(column, name, "");

@@ -4,9 +4,9 @@
  * A column is a half-open character range [a, e) of one line.
  * parseStringField(column, status): sets status to status_absent when the column is exactly "*",
  *   else status_present (the empty column included).
- * parseNumberField(column, name): an optional '-' then decimal digits as an int32. Throws a
+ * parseNumberField(column, name): an optional '-' or '+' then decimal digits as an int32. Throws a
  *   TarvicException "tarvic::alnio::SamInfoBase: unable to parse <column> as number for <name>\n"
- *   when no digit follows the optional '-', "... as number\n" for a character that is not a digit,
+ *   when no digit follows the optional sign, "... as number\n" for a character that is not a digit,
  *   and "... as number for <name> (out of range)\n" for a value outside the int32 range (values
  *   are never wrapped).
  */

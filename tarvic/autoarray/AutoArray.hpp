@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -78,7 +79,26 @@ namespace tarvic
 			mutable N * array;
 			mutable uint64_t n;
 
+			// the byte size of a count held by an array (it fitted when it was allocated)
 			static uint64_t byteSize(uint64_t const rn) { return rn * sizeof(N); }
+
+			[[noreturn]] static void sizeOverflow(uint64_t const rn)
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << getTypeName() << " failed to allocate " << rn << " elements: the size of "
+					<< sizeof(N) << " bytes each overflows 64 bits" << std::endl;
+				se.finish();
+				throw se;
+			}
+
+			// the byte size of a requested count, refused when it does not fit 64 bits: a
+			// wrapped size would allocate a small block that claims rn elements
+			static uint64_t checkedByteSize(uint64_t const rn)
+			{
+				if (rn > std::numeric_limits<uint64_t>::max() / sizeof(N))
+					sizeOverflow(rn);
+				return rn * sizeof(N);
+			}
 
 			public:
 			static std::string getValueTypeName() { return tarvic::demangle::Demangle::demangle<N>(); }
@@ -91,7 +111,8 @@ namespace tarvic
 			{
 				uint64_t const u = AutoArray_memusage.fetch_add(b) + b;
 				uint64_t const lim = AutoArray_maxmem.load();
-				if (u > lim)
+				// u < b: the total itself wrapped
+				if (u > lim || u < b)
 				{
 					AutoArray_memusage.fetch_sub(b);
 					tarvic::exception::TarvicException se;
@@ -156,7 +177,7 @@ namespace tarvic
 
 			explicit AutoArray(uint64_t const rn, bool const erase = true) : array(nullptr), n(0)
 			{
-				increaseTotalAllocation(byteSize(rn));
+				increaseTotalAllocation(checkedByteSize(rn));
 				try
 				{
 					array = allocate(rn);
@@ -205,7 +226,7 @@ namespace tarvic
 			// array and the counters as they were.
 			void resize(uint64_t const rn)
 			{
-				increaseTotalAllocation(byteSize(rn));
+				increaseTotalAllocation(checkedByteSize(rn));
 				try
 				{
 					if constexpr (atype == alloc_type_cxx)

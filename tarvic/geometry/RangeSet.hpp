@@ -17,11 +17,20 @@
  * "[E] RangeSet<>::insert(): interval [from,to) len size". search(query[, out]): the stored
  * ranges whose positions meet the half-open query, each once, level by level from the root,
  * left to right within a level and in insertion order within a node; an empty query gives none.
+ *
+ * search(query, result, todo) const: the same ranges, found by a depth-first walk over an explicit
+ * work stack (node, then its lower part, then its upper part; within a node in insertion order),
+ * written as pointers to result[0, c) for the returned count c. Both arrays belong to the caller,
+ * grow when needed and are meant to be reused: once grown, a search allocates nothing and keeps
+ * no state of its own, so threads may search one set at once with an array pair each. A query
+ * reaching beyond the set's size is walked only up to it (nothing is stored there).
  */
 #ifndef TARVIC_GEOMETRY_RANGESET_HPP
 #define TARVIC_GEOMETRY_RANGESET_HPP
 
+#include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/util/FatalAssert.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -39,6 +48,24 @@ namespace tarvic
 		{
 			typedef range_type element_type;
 			typedef std::vector<range_type const *> list_type;
+
+			// One work item of the stack search: the part [from, to) of the query handled at a
+			// level, and the split of that part at mid between the node's two children.
+			struct SearchTodoElement
+			{
+				int32_t state;
+				int32_t level;
+				uint64_t from;
+				uint64_t to;
+				uint64_t low;
+				uint64_t mid;
+				uint64_t high;
+				bool split;
+
+				SearchTodoElement() : state(0), level(0), from(0), to(0), low(0), mid(0), high(0), split(false) {}
+				SearchTodoElement(int64_t const rlevel, uint64_t const rfrom, uint64_t const rto)
+				: state(0), level(static_cast<int32_t>(rlevel)), from(rfrom), to(rto), low(0), mid(0), high(0), split(false) {}
+			};
 
 			uint64_t const n;
 			int64_t const levels;
@@ -126,6 +153,75 @@ namespace tarvic
 						todo.emplace_back(l - 1, m, high);
 					}
 				}
+			}
+
+			template<typename query_type>
+			uint64_t search(query_type const & Q, tarvic::autoarray::AutoArray<range_type const *> & R,
+				tarvic::autoarray::AutoArray<SearchTodoElement> & todo) const
+			{
+				uint64_t c = 0;
+				uint64_t const qfrom = Q.getFrom();
+				uint64_t const qto = Q.getTo();
+				uint64_t const wto = std::min(qto, n);
+				if (!(qfrom < wto))
+					return 0;
+
+				uint64_t top = 0;
+				todo.push(top, SearchTodoElement(levels, qfrom, wto));
+
+				while (top)
+				{
+					SearchTodoElement E = todo[--top];
+					switch (E.state)
+					{
+						case 0:
+						{
+							if (!(E.from < E.to))
+							{
+								tarvic::exception::TarvicException lme;
+								lme.getStream() << "[E] RangeSet<>::search(): interval [" << qfrom << "," << qto << ") len " << n
+									<< " high=" << E.to << " low=" << E.from << std::endl;
+								lme.finish();
+								throw lme;
+							}
+							auto const it = M.find(getNode(E.level, E.from));
+							if (it != M.end())
+								for (range_type const * S : it->second)
+									// closed intervals [qfrom, qto - 1] and [from, to - 1] meet
+									if (S->getFrom() < qto && qfrom < S->getTo())
+										R.push(c, S);
+
+							E.low = E.from;
+							E.high = E.to;
+							E.split = E.level >= 0 && ((E.low >> E.level) & 1) != (((E.high - 1) >> E.level) & 1);
+							if (E.split)
+							{
+								E.mid = ((E.low >> E.level) + 1) << E.level;
+								TARVIC_FATAL_ASSERT(E.low < E.mid && E.mid < E.high);
+							}
+							E.state = 1;
+							todo.push(top, E);
+							break;
+						}
+						case 1:
+							E.state = 2;
+							todo.push(top, E);
+							if (!E.split && E.level >= 0)
+								todo.push(top, SearchTodoElement(E.level - 1, E.low, E.high));
+							break;
+						case 2:
+							E.state = 3;
+							todo.push(top, E);
+							if (E.split)
+								todo.push(top, SearchTodoElement(E.level - 1, E.low, E.mid));
+							break;
+						case 3:
+							if (E.split)
+								todo.push(top, SearchTodoElement(E.level - 1, E.mid, E.high));
+							break;
+					}
+				}
+				return c;
 			}
 
 			template<typename query_type>

@@ -18,10 +18,10 @@
 #define TARVIC_LZ_BGZFDEFLATE_HPP
 
 #include <tarvic/lz/BgzfDeflateBase.hpp>
+#include <tarvic/util/FatalAssert.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallback.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -89,7 +89,7 @@ namespace tarvic
 				}
 				else
 				{
-					assert(!info.movesize && "! BDZSBFI.movesize");
+					TARVIC_FATAL_ASSERT(!info.movesize);
 				}
 				return info.getCompressedSize();
 			}
@@ -105,7 +105,7 @@ namespace tarvic
 			private:
 			void writeBlocks(BgzfDeflateZStreamBaseFlushInfo const & info)
 			{
-				assert((info.blocks == 1 || info.blocks == 2) && "BDZSBFI.blocks == 1 || BDZSBFI.blocks == 2");
+				TARVIC_FATAL_ASSERT(info.blocks == 1 || info.blocks == 2);
 				uint8_t const * u = base.inbuf.pa;
 				uint8_t const * c = base.outbuf.outbuf.begin();
 				writeBlock(u, info.block_a_u, c, info.block_a_c);

@@ -7,8 +7,8 @@
 #define TARVIC_LZ_BGZFDEFLATEINPUTBUFFERBASE_HPP
 
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/util/FatalAssert.hpp>
 #include <tarvic/lz/BgzfConstants.hpp>
-#include <cassert>
 #include <cstdint>
 
 namespace tarvic
@@ -25,7 +25,7 @@ namespace tarvic
 			explicit BgzfDeflateInputBufferBase(uint64_t const bufsize)
 			: inbuf(bufsize, false), pa(inbuf.begin()), pc(pa), pe(pa + inbuf.size())
 			{
-				assert(bufsize <= BgzfConstants::getBgzfMaxBlockSize() && "bufsize <= getBgzfMaxBlockSize()");
+				TARVIC_FATAL_ASSERT(bufsize <= BgzfConstants::getBgzfMaxBlockSize());
 			}
 
 			BgzfDeflateInputBufferBase(BgzfDeflateInputBufferBase const &) = delete;

@@ -26,7 +26,7 @@ namespace
 tarvic::lz::BgzfDeflateParallel::BgzfDeflateParallel(std::ostream & out, uint64_t const numthreads, uint64_t const numbuffers, int const level, std::ostream * indexstream)
 : deflategloblist(1),
   deflatecontext(deflategloblist, out, checkPositive(numbuffers, "buffers"), level, indexstream),
-  T(checkPositive(numthreads, "threads")), uncaughtAtConstruction(std::uncaught_exceptions()), errorThrown(false)
+  T(checkPositive(numthreads, "threads")), uncaughtAtConstruction(std::uncaught_exceptions()), errorThrown(false), endBlockWithheld(false)
 {
 	deflatecontext.getDefaultDeflateGetCur();
 
@@ -64,7 +64,7 @@ void tarvic::lz::BgzfDeflateParallel::joinWorkers() noexcept
 
 tarvic::lz::BgzfDeflateParallel::~BgzfDeflateParallel()
 {
-	if (!deflatecontext.deflateoutflushed)
+	if (!deflatecontext.deflateoutflushed && !endBlockWithheld)
 	{
 		try
 		{
@@ -196,6 +196,21 @@ void tarvic::lz::BgzfDeflateParallel::put(uint8_t const c)
 	*(B.inbuf.pc++) = c;
 	if (B.inbuf.pc == B.inbuf.pe)
 		flushInternal();
+}
+
+void tarvic::lz::BgzfDeflateParallel::finishWithoutEndBlock() noexcept
+{
+	if (deflatecontext.deflateoutflushed || endBlockWithheld)
+		return;
+	endBlockWithheld = true;
+	try
+	{
+		drain();
+	}
+	catch (...)
+	{
+		// the destructor still stops and joins the workers
+	}
 }
 
 void tarvic::lz::BgzfDeflateParallel::flush()

@@ -22,7 +22,9 @@
  * Destructor: never throws. When flush() was not called it finishes the stream as flush() does,
  * unless an exception is unwinding or a worker error is kept: then the buffered blocks are
  * written but no end-of-file block, so a failed run does not leave a file that looks complete.
- * A kept error that was never thrown to the caller is written to standard error. The workers are
+ * finishWithoutEndBlock() ends the stream that way on purpose (the BAM writers use it when their
+ * own flush() was not called). A kept error that was never thrown to the caller is written to
+ * standard error. The workers are
  * joined, then the context is freed (flushing the index stream).
  */
 #ifndef TARVIC_LZ_BGZFDEFLATEPARALLEL_HPP
@@ -49,6 +51,7 @@ namespace tarvic
 			tarvic::autoarray::AutoArray<tarvic::parallel::StdThread::unique_ptr_type> T;
 			int const uncaughtAtConstruction;
 			bool errorThrown;
+			bool endBlockWithheld;
 
 			BgzfDeflateParallel(std::ostream & out, uint64_t const numthreads, uint64_t const numbuffers, int const level, std::ostream * indexstream = nullptr);
 			BgzfDeflateParallel(BgzfDeflateParallel const &) = delete;
@@ -60,6 +63,10 @@ namespace tarvic
 			void write(char const * data, uint64_t n);
 			void put(uint8_t const c);
 			void flush();
+			// writes what is buffered and waits for every block, but writes no end-of-file
+			// block; the writer takes no more data and the destructor adds nothing. A kept
+			// worker error is reported by the destructor as usual. Does nothing after flush().
+			void finishWithoutEndBlock() noexcept;
 
 			private:
 			void flushInternal();

@@ -43,9 +43,21 @@ namespace tarvic
 			return std::pair<uint64_t, uint64_t>(isize, crc);
 		}
 
+		void BgzfInflateBase::throwMissingEndOfFileBlock()
+		{
+			tarvic::exception::TarvicException se;
+			se.getStream() << "BGZF end-of-file block missing: file is truncated" << std::endl;
+			se.finish(false);
+			throw se;
+		}
+
 		BgzfInflateBase::BaseBlockInfo BgzfInflateBase::readBlock(std::istream & in)
 		{
 			uint64_t const payloadsize = readHeader(in);
+			// the stream ended between blocks: a BGZF stream ends with its end-of-file block, after
+			// which callers stop reading, so the file was cut after a complete block
+			if (payloadsize == 0 && in.gcount() == 0)
+				throwMissingEndOfFileBlock();
 			std::pair<uint64_t, uint64_t> const P = readData(in, payloadsize);
 
 			if (payloadsize == 0 && P.first != 0)

@@ -4,9 +4,9 @@
  * are built on it.
  *
  * readBlock(in) reads header, payload and footer of the next block and returns its sizes and CRC.
- * An exhausted stream is the error "BgzfInflateBase::readData(): unexpected eof. Tried to read 8
- * bytes but got 0" (a BGZF stream must end with its empty end-of-file block, after which callers
- * stop reading).
+ * A stream exhausted before a block is the error "BGZF end-of-file block missing: file is
+ * truncated" (throwMissingEndOfFileBlock; a BGZF stream must end with its empty end-of-file
+ * block, after which callers stop reading).  A file that lacks it is refused, not read as whole.
  * decompressBlock(out, info) inflates the block last read into out (which must hold
  * info.uncompressedsize bytes) and checks its CRC-32 while checkCrc is non-zero; returns the
  * uncompressed size.
@@ -54,6 +54,7 @@ namespace tarvic
 
 			std::pair<uint64_t, uint64_t> readData(std::istream & in, uint64_t payloadsize);
 			BaseBlockInfo readBlock(std::istream & in);
+			[[noreturn]] static void throwMissingEndOfFileBlock();
 			uint64_t decompressBlock(char * out, BaseBlockInfo const & info);
 		};
 	}

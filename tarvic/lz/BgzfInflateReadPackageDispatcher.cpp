@@ -18,10 +18,8 @@ void tarvic::lz::BgzfInflateReadPackageDispatcher::readBlocks(tarvic::aio::Input
 				decoder.reset();
 				if (stream->eof.load())
 					break;
-				tarvic::exception::TarvicException se;
-				se.getStream() << "[E] unexpected EOF in tarvic:lz::BgzfInflateReadPackageDispatcher::dispatch" << std::endl;
-				se.finish();
-				throw se;
+				// an input without any block: no end-of-file block either
+				BgzfInflateBase::throwMissingEndOfFileBlock();
 			}
 
 			BgzfInflateBase::BaseBlockInfo const info = decoder->readBlock(in);

@@ -45,5 +45,36 @@ namespace tarvic
 			out.write(&header[0], sizeof(header));
 			return sizeof(header);
 		}
+	
+		bool GzipHeaderConstantsBase::checkGzipMagic(std::istream & in)
+		{
+			typedef std::istream::traits_type traits_type;
+			if (in.fail())
+				return false;
+
+			int const first = in.get();
+			if (first == traits_type::eof())
+			{
+				in.clear();
+				return false;
+			}
+			if (first != ID1)
+			{
+				in.putback(static_cast<char>(first));
+				return false;
+			}
+
+			int const second = in.get();
+			if (second == traits_type::eof())
+			{
+				in.clear();
+				in.putback(static_cast<char>(first));
+				return false;
+			}
+
+			in.putback(static_cast<char>(second));
+			in.putback(static_cast<char>(first));
+			return second == ID2;
+		}
 	}
 }

@@ -5,6 +5,10 @@
  * getLEInteger reads an n-byte little-endian number; putLEInteger writes the n low bytes of a
  * value; writeSimpleHeader writes the 10-byte header 1f 8b 08 00, MTIME 0, XFL 0, OS 255 and
  * returns 10.
+ * checkGzipMagic(in): whether the next two bytes of in are the gzip magic 1f 8b. It consumes
+ * nothing: the bytes read are put back (the stream must take two bytes back), and an end of
+ * input met by the test is cleared from the stream's state. A stream already failed is not read
+ * and answers false.
  */
 #ifndef TARVIC_LZ_GZIPHEADERCONSTANTSBASE_HPP
 #define TARVIC_LZ_GZIPHEADERCONSTANTSBASE_HPP
@@ -33,6 +37,7 @@ namespace tarvic
 			static uint64_t getLEInteger(std::istream & in, unsigned int n, std::ostream * copy = nullptr);
 			static void putLEInteger(std::ostream & out, uint64_t v, unsigned int n);
 			static uint64_t writeSimpleHeader(std::ostream & out);
+			static bool checkGzipMagic(std::istream & in);
 		};
 	}
 }

@@ -1,8 +1,8 @@
 #include <tarvic/lz/GzipOutputStreamBuffer.hpp>
+#include <tarvic/util/FatalAssert.hpp>
 #include <tarvic/lz/GzipHeaderConstantsBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
-#include <cassert>
 #include <exception>
 
 namespace tarvic
@@ -86,7 +86,7 @@ namespace tarvic
 					fail("deflate failed (Z_STREAM_ERROR).");
 				writeOut(outbuffer.begin(), outbuffer.size() - zstream->getAvailOut());
 			} while (zstream->getAvailOut() == 0);
-			assert(zstream->getAvailIn() == 0);
+			TARVIC_FATAL_ASSERT(zstream->getAvailIn() == 0);
 		}
 
 		// deflate with the given flush mode and no new input until the output buffer is not

@@ -34,10 +34,7 @@ tarvic::parallel::SimpleThreadPool::SimpleThreadPool(uint64_t const numthreads)
 	{
 		Q.terminate();
 		joinAllNoThrow();
-		if (registered)
-		{
-			try { SimpleThreadPoolThreadIdTree::removeGlobal(threadIds.begin(), threadIds.end()); } catch (...) {}
-		}
+		unregister();
 		throw;
 	}
 }
@@ -66,9 +63,15 @@ tarvic::parallel::SimpleThreadPool::~SimpleThreadPool()
 	if (panicFlag.load())
 		globalPanicCount -= 1;
 
+	unregister();
+}
+
+void tarvic::parallel::SimpleThreadPool::unregister() noexcept
+{
 	if (registered)
 	{
 		try { SimpleThreadPoolThreadIdTree::removeGlobal(threadIds.begin(), threadIds.end()); } catch (...) {}
+		registered = false;
 	}
 }
 
@@ -153,6 +156,11 @@ void tarvic::parallel::SimpleThreadPool::join()
 	for (uint64_t i = 0; i < threads.size(); ++i)
 		if (threads[i])
 			threads[i]->tryJoin();
+
+	// the joined threads' ids are free for reuse by threads started from now on: leave the
+	// register now, not at destruction, so that a pool started while this one lives does not
+	// meet its own thread ids in the register
+	unregister();
 
 	std::unique_ptr<tarvic::exception::TarvicException> copy;
 	{

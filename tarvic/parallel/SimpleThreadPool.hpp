@@ -10,7 +10,9 @@
  *
  * The first error a dispatcher throws puts the pool into panic mode: the heap is closed, the
  * workers end, queued packages are not run, and the error is kept. join() joins every worker
- * and then throws a copy of the kept error (on every call while it is kept). terminate() closes
+ * and removes their entries from the process-wide thread register (their ids may be reused by
+ * any thread started afterwards), then throws a copy of the kept error (on every call while it
+ * is kept). terminate() closes
  * the heap; idle workers notice within one bounded semaphore wait.
  *
  * The destructor terminates the pool and joins its workers before it frees anything, so a pool
@@ -78,6 +80,8 @@ namespace tarvic
 
 			private:
 			void joinAllNoThrow() noexcept;
+			// removes the workers' entries from the process-wide thread register, once
+			void unregister() noexcept;
 		};
 	}
 }

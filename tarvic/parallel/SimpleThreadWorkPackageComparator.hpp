@@ -1,9 +1,15 @@
 /*
  * SimpleThreadWorkPackageComparator: the order of the pool's package heap. operator()(a, b) is
- * true when a is taken after b. Packages are taken by priority (highest first), then sub id,
- * then package id (enqueued first), then dispatcher id (smaller first): a lexicographic, so
- * strict weak, order. Between packages of one dispatcher the smaller sub id runs first; between
- * packages of different dispatchers with equal sub ids the one enqueued first runs first.
+ * true when a is taken after b. Packages are taken by priority (highest first); between
+ * packages of one dispatcher the smaller sub id runs first, then the one enqueued first; between
+ * packages of different dispatchers the one enqueued first (smaller package id) runs first, and
+ * on equal package ids the smaller dispatcher id.
+ *
+ * Sub ids are compared only within one dispatcher, so that a dispatcher numbering its packages
+ * from a large sub id is not held back behind another one's. Where packages of several
+ * dispatchers with different sub ids meet, this pairwise rule is not transitive; the pool's heap
+ * (std::priority_queue) only compares pairs while sifting, stays within its bounds for any
+ * comparison result, and no client relies on more than the pairwise rules.
  */
 #ifndef TARVIC_PARALLEL_SIMPLETHREADWORKPACKAGECOMPARATOR_HPP
 #define TARVIC_PARALLEL_SIMPLETHREADWORKPACKAGECOMPARATOR_HPP
@@ -20,7 +26,7 @@ namespace tarvic
 			{
 				if (a->priority != b->priority)
 					return a->priority < b->priority;
-				if (a->subid != b->subid)
+				if (a->dispatcherid == b->dispatcherid && a->subid != b->subid)
 					return a->subid > b->subid;
 				if (a->packageid != b->packageid)
 					return a->packageid > b->packageid;

@@ -39,12 +39,27 @@ void tarvic::util::TempFileRemovalContainer::setupUnlocked()
 	}
 }
 
+void tarvic::util::TempFileRemovalContainer::installHandler(int const sig, handler_type const handler, std::atomic<handler_type> & previous)
+{
+	// A signal ignored when the program started (SIGHUP under nohup, SIGINT for a background
+	// job of a script) stays ignored: the caller asked for the run to survive it. Its temporary
+	// files still go at exit.
+	struct sigaction current;
+	if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+	{
+		previous.store(SIG_IGN);
+		return;
+	}
+	previous.store(::signal(sig, handler));
+}
+
 void tarvic::util::TempFileRemovalContainer::setupTempFileRemovalRoutines()
 {
-	state::siginthandler.store(::signal(SIGINT, sigIntHandler));
-	state::sigtermhandler.store(::signal(SIGTERM, sigTermHandler));
-	state::sigpipehandler.store(::signal(SIGPIPE, sigPipeHandler));
-	state::sighuphandler.store(::signal(SIGHUP, sigHupHandler));
+	installHandler(SIGINT, sigIntHandler, state::siginthandler);
+	installHandler(SIGTERM, sigTermHandler, state::sigtermhandler);
+	installHandler(SIGPIPE, sigPipeHandler, state::sigpipehandler);
+	installHandler(SIGHUP, sigHupHandler, state::sighuphandler);
+	installHandler(SIGXFSZ, sigXfszHandler, state::sigxfszhandler);
 	std::atexit(exitHook);
 }
 
@@ -120,3 +135,15 @@ void tarvic::util::TempFileRemovalContainer::sigIntHandler(int sig) { handleSign
 void tarvic::util::TempFileRemovalContainer::sigTermHandler(int sig) { handleSignal(sig, state::sigtermhandler.load()); }
 void tarvic::util::TempFileRemovalContainer::sigPipeHandler(int sig) { handleSignal(sig, state::sigpipehandler.load()); }
 void tarvic::util::TempFileRemovalContainer::sigHupHandler(int sig) { handleSignal(sig, state::sighuphandler.load()); }
+
+void tarvic::util::TempFileRemovalContainer::sigXfszHandler(int sig)
+{
+	// a write past the file size limit ends the run: say why, since the default action gives
+	// no message of its own
+	static char const message[] = "[E] file size limit exceeded (SIGXFSZ); removing temporary files\n";
+	int const saved = errno;
+	ssize_t const r = ::write(STDERR_FILENO, message, sizeof(message) - 1);
+	(void)r;
+	errno = saved;
+	handleSignal(sig, state::sigxfszhandler.load());
+}

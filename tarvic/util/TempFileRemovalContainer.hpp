@@ -3,7 +3,9 @@
  *
  * Name every temporary file before creating it and register it with addTempFile(name): from then
  * on the file is removed when the process exits normally (atexit) and when it receives SIGINT,
- * SIGTERM, SIGPIPE or SIGHUP. A registered name is created exclusively by OutputStreamInstance.
+ * SIGTERM, SIGPIPE, SIGHUP or SIGXFSZ (file size limit; a message goes to standard error). A
+ * signal that was ignored when set-up ran stays ignored (a run under nohup survives SIGHUP); the
+ * files then go at exit. A registered name is created exclusively by OutputStreamInstance.
  * Registered directories are removed after the files, in registration order. The first
  * addTempFile/addTempDirectory/setup installs the handlers and the exit hook; a process that
  * calls none of them installs nothing.
@@ -19,6 +21,7 @@
 #ifndef TARVIC_UTIL_TEMPFILEREMOVALCONTAINER_HPP
 #define TARVIC_UTIL_TEMPFILEREMOVALCONTAINER_HPP
 
+#include <atomic>
 #include <string>
 
 namespace tarvic
@@ -41,9 +44,12 @@ namespace tarvic
 			static void sigTermHandler(int sig);
 			static void sigPipeHandler(int sig);
 			static void sigHupHandler(int sig);
+			static void sigXfszHandler(int sig);
 
 			private:
 			static void setupUnlocked();
+			typedef void (*handler_type)(int);
+			static void installHandler(int sig, handler_type handler, std::atomic<handler_type> & previous);
 			static void setupTempFileRemovalRoutines();
 			static void cleanupSignalSafe();
 			static void handleSignal(int sig, void (*previous)(int));

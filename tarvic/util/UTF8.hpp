@@ -3,7 +3,8 @@
  * values below 2^31. Surrogate values are ordinary numbers here.
  *
  * encodeUTF8(x, out) writes the code of x to a byte sink (put(byte)) and returns its length (1 to
- * 6); lengthUTF8(x) gives that length. Both throw a TarvicException for x >= 2^31.
+ * 6); lengthUTF8(x) gives that length. Both take 64-bit values and throw a TarvicException for
+ * x >= 2^31.
  *
  * decodeUTF8Unchecked(in) reads one code from a byte source (get()); it does not test the
  * continuation bytes, but throws on end of input (get() < 0) and on a lead byte that starts no
@@ -23,7 +24,9 @@ namespace tarvic
 	{
 		struct UTF8
 		{
-			static unsigned int lengthUTF8(uint32_t const x)
+			// 64-bit arguments, so that a value of 2^32 or more is refused rather than cut to its
+			// low 32 bits before the range check
+			static unsigned int lengthUTF8(uint64_t const x)
 			{
 				if (x < (1u << 7))
 					return 1;
@@ -41,7 +44,7 @@ namespace tarvic
 			}
 
 			template<typename out_type>
-			static unsigned int encodeUTF8(uint32_t const x, out_type & out)
+			static unsigned int encodeUTF8(uint64_t const x, out_type & out)
 			{
 				unsigned int const len = lengthUTF8(x);
 				if (len == 1)

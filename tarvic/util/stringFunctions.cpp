@@ -19,3 +19,10 @@ std::deque<std::string> tarvic::util::stringFunctions::tokenize(std::string cons
 	}
 	return tokens;
 }
+
+std::string tarvic::util::stringFunctions::quoteForMessage(char const * a, uint64_t const n)
+{
+	if (n <= maxQuoted)
+		return std::string(a, a + n);
+	return std::string(a, a + maxQuoted) + "... (" + std::to_string(n) + " characters)";
+}

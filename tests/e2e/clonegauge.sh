@@ -79,6 +79,64 @@ samtools view -h golden.bam | sed 's/\tod:Z:stale/\tXo:Z:stale/' | samtools view
 run I=xo.bam O=xo.out.bam M=xo.met odtag=Xo
 [ "$(samtools view xo.out.bam | grep -c 'Xo:Z:')" -eq 2 ] || fail "odtag=Xo: expected two Xo tags"
 samtools view xo.out.bam | grep -q 'Xo:Z:stale' && fail "odtag=Xo: stale tag kept"
+# a tag name in common use: only the reads that get the optical tag lose their own NM, every
+# other read keeps it; "od" goes from every read as before
+awk -v OFS='\t' '/^@/ { print; next } { print $0, "NM:i:0" }' golden.sam | samtools view -b -o nm.bam -
+run I=nm.bam O=nm.out.bam M=nm.met odtag=NM
+[ "$rc" -eq 0 ] || fail "odtag=NM: exit $rc: $err"
+got=$(samtools view nm.out.bam | awk '{ n = 0; v = "-"; for (i = 12; i <= NF; i++) if ($i ~ /^NM:/) { n++; v = $i } printf "%s %d %s\n", substr($1, 1, 2), n, v }')
+want="p1 1 NM:i:0
+p2 1 NM:Z:p1:1:F:1:1101:1000:1000
+p3 1 NM:i:0
+f3 1 NM:i:0
+p1 1 NM:i:0
+p2 1 NM:Z:p1:1:F:1:1101:1000:1000
+p3 1 NM:i:0
+f1 1 NM:i:0
+f2 1 NM:i:0
+u1 1 NM:i:0"
+[ "$got" = "$want" ] || fail "odtag=NM: NM tags differ:
+$got"
+samtools view nm.out.bam | grep -q $'\tod:Z:' && fail "odtag=NM: an od tag stayed"
+
+# --- outputs that cannot be written fail before the input is read, naming the output and the
+# system's reason; a failed run leaves no metrics file
+while IFS='|' read -r args what path; do
+  rm -f ow.met
+  # shellcheck disable=SC2086
+  run I=golden.bam $args
+  [ "$rc" -eq 1 ] || fail "$what: exit $rc"
+  grep -q "$path.*\(No such file or directory\|Is a directory\)" "$work/err" || fail "$what: no path and system reason: $err"
+  [ -e ow.met ] && fail "$what: metrics file left behind"
+  notmp "$what"
+  # checked before the input is opened: a missing input is not what is reported
+  # shellcheck disable=SC2086
+  run I=missing.bam $args
+  grep -q "$path" "$work/err" || fail "$what: input opened before the outputs were checked: $err"
+done <<'CASES'
+O=/nonexistent/x.bam M=ow.met|output in a missing directory|/nonexistent/x.bam
+O=ow.bam M=/nonexistent/x.met|metrics in a missing directory|/nonexistent/x.met
+O=ow.bam M=ow.met rmdup=1 D=/nonexistent/d.bam|duplicates in a missing directory|/nonexistent/d.bam
+O=ow.bam M=ow.met md5=1 md5filename=/nonexistent/x.md5|md5 in a missing directory|/nonexistent/x.md5
+O=tmp M=ow.met|output names a directory|tmp
+CASES
+# an output that fails only in the second pass (a pipe as the input): no metrics file either
+rm -f pm.met
+run I=<(cat golden.bam) O=pm.bam M=pm.met
+[ "$rc" -eq 1 ] || fail "pipe input: exit $rc"
+[ -e pm.met ] && fail "pipe input: metrics file written by a failed run"
+ls pm.met* 2>/dev/null | grep -q . && fail "pipe input: temporary metrics file left: $(ls pm.met*)"
+
+# --- unknown keys (a typo, another tool's names) are warned about, one line each, and the run
+# goes on as without them
+run I=golden.bam O=uk.bam M=uk.met rmdupp=1 INPUT=golden.bam
+[ "$rc" -eq 0 ] || fail "unknown keys: exit $rc: $err"
+grep -qxF '[W] unknown key rmdupp ignored (did you mean rmdup?)' "$work/err" || fail "rmdupp warning: $err"
+grep -qxF '[W] unknown key INPUT ignored (did you mean I?)' "$work/err" || fail "INPUT warning: $err"
+[ "$(grep -c '^\[W\] unknown key' "$work/err")" -eq 2 ] || fail "unknown keys: warning count: $err"
+cmp -s <(body uk.bam) <(body out.bam) || fail "unknown keys changed the output"
+grep -q 'unknown key' <("$cg" verbose=0 I=golden.bam O=uk2.bam M=uk2.met tmpfile="$work/tmp/t" range= ranges= 2>&1) \
+  && fail "range/ranges reported as unknown"
 
 # --- the same result from a file, from standard input (every copy mode) and with tiny buffers
 "$ORVANE_SRC/scripts/make-example-bam" ex.bam
@@ -122,6 +180,23 @@ for args in "colhashbits=1 collistsize=1024 fragbufsize=1024" "outputthreads=4 i
   [ "$(metline t.met)" = "$(metline ref.met)" ] || fail "$args: metrics differ"
   notmp "$args"
 done
+
+# --- the collation limits the user sets hold for every record, also when collation is split
+# over two threads: an orphan read of 600 kB waits in a 1 MiB list (its mate never comes)
+big=$(head -c 400000 /dev/zero | tr '\0' 'A'); bigq=$(head -c 400000 /dev/zero | tr '\0' 'I')
+{
+  printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:1000000\n'
+  printf 'big\t65\tchr1\t100\t60\t400000M\tchr1\t900000\t0\t%s\t%s\n' "$big" "$bigq"
+  printf 'p1:1:F:1:1101:1000:1000\t99\tchr1\t500\t60\t10M\t=\t700\t210\t%s\t%s\n' $s $q40
+  printf 'p1:1:F:1:1101:1000:1000\t147\tchr1\t700\t60\t10M\t=\t500\t-210\t%s\t%s\n' $s $q40
+} | samtools view -b -o big.bam -
+run I=big.bam O=big.out.bam M=big.met colhashbits=16 collistsize=1048576
+[ "$rc" -eq 0 ] || fail "a record within collistsize refused: $err"
+[ "$(body big.out.bam | wc -l)" -eq 3 ] || fail "big record: output count"
+run I=big.bam O=big2.bam M=big2.met colhashbits=16 collistsize=524288
+[ "$rc" -eq 1 ] || fail "a record above collistsize: exit $rc"
+grep -q 'the list (collistsize) holds 524288 bytes' err || fail "list size message does not name the size: $err"
+notmp "big record"
 
 # --- removal: kept + removed = input, the duplicates file holds exactly the flagged records
 run I=ex.bam O=kept.bam D=dups.bam M=r.met rmdup=1 dupmd5=1 dupindex=1
@@ -199,22 +274,41 @@ run I=half1.bam I=half2.bam O=m2.bam M=m2.met
 cmp -s <(body m1.bam) <(body m2.bam) || fail "two inputs differ from the merged file"
 [ "$(metline m1.met)" = "$(metline m2.met)" ] || fail "two inputs: metrics differ"
 
-# --- SIGINT while the first pass waits for more input leaves no temporary file
+# starts clonegauge in the background on a pipe that stays open (holder) after the example
+# input, and waits until its first temporary file appeared; sets pid and holder
 mkfifo fifo
-sleep 600 > fifo &
-holder=$!
-"$cg" verbose=0 tmpfile="$work/tmp/t" O=sig.bam M=sig.met < fifo 2>/dev/null &
-pid=$!
-cat ex.bam > fifo
-for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
-[ -n "$(ls -A tmp)" ] || fail "SIGINT: no temporary file appeared"
+start_waiting_run() {
+  sleep 600 > fifo &
+  holder=$!
+  "$cg" verbose=0 tmpfile="$work/tmp/t" O="$1" M="$1.met" < fifo 2>/dev/null &
+  pid=$!
+  cat ex.bam > fifo
+  for _ in $(seq 100); do [ -n "$(ls -A tmp)" ] && break; sleep 0.1; done
+  [ -n "$(ls -A tmp)" ] || fail "$1: no temporary file appeared"
+}
+
+# --- SIGTERM while the first pass waits for more input leaves no temporary file
+start_waiting_run sig.bam
 sleep 0.5
-kill -INT "$pid"
+kill -TERM "$pid"
 set +e; wait "$pid"; rc=$?; set -e
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-[ "$rc" -ne 0 ] || fail "SIGINT: exit 0"
-notmp SIGINT
+[ "$rc" -eq $((128 + 15)) ] || fail "SIGTERM: exit $rc"
+notmp SIGTERM
+
+# --- a background job of a script starts with SIGINT ignored (as a run under nohup starts with
+# SIGHUP ignored): the signal must not end it, and the finished run leaves no temporary file
+start_waiting_run ign.bam
+kill -INT "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "ignored SIGINT ended the run"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+set +e; wait "$pid"; rc=$?; set -e
+[ "$rc" -eq 0 ] || fail "ignored SIGINT: exit $rc"
+samtools quickcheck ign.bam || fail "ignored SIGINT: output incomplete"
+notmp "ignored SIGINT"
 
 # --- a named input that cannot be read a second time (a pipe) fails the second pass: exit 1,
 # and the output is not a complete BAM file
@@ -242,20 +336,22 @@ for threads in 1 4; do
 done
 rm -f cut.out.bam cut.met
 
-# --- a read end that cannot be encoded (its 5' end lies past the largest position) fails where
-# that pair comes, after the pairs before it: exit 1 with the encoder's message, no output
+# --- a read end that cannot be encoded (its 5' end lies past the largest position a code holds:
+# seven skips of 2^28-1 after the last SAM position) fails where that pair comes, after the pairs
+# before it: exit 1 with the encoder's message, no output
+skips=$(printf '268435455N%.0s' 1 2 3 4 5 6 7)
 {
   printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:big\tLN:2147483647\n'
   for i in $(seq 1 3000); do
     printf 'ok%d\t0\tbig\t%d\t60\t4M\t*\t0\t0\tACGT\tIIII\n' "$i" "$i"
   done
-  printf 'far\t16\tbig\t2147483000\t60\t1000M\t*\t0\t0\t*\t*\n'
+  printf 'far\t16\tbig\t2147483000\t60\t1M%s1M\t*\t0\t0\t*\t*\n' "$skips"
 } | samtools view -b -o far.bam -
 for args in "" "tag=XY"; do
   # shellcheck disable=SC2086
   run I=far.bam O=far.out.bam M=far.met $args
   [ "$rc" -eq 1 ] || fail "unencodable read end $args: exit $rc"
-  grep -qF '[E] unable to encode 2147484000 in ReadEndsBase::signedEncode' err || fail "unencodable read end $args: $err"
+  grep -qF '[E] unable to encode 4026531187 in ReadEndsBase::signedEncode' err || fail "unencodable read end $args: $err"
   [ ! -s far.out.bam ] || fail "unencodable read end $args: output written"
   notmp "unencodable read end $args"
 done
@@ -284,9 +380,10 @@ I=golden.bam rmdup=1 D=golden.bam|golden.bam
 I=golden.bam M=golden.bam|golden.bam
 I=golden.bam md5=1 md5filename=golden.bam|golden.bam
 CASES
+cp golden.bam golden.keep
 run I=golden.bam O=golden.bam
 [ "$rc" -eq 1 ] || fail "O equal to I: exit $rc"
-cmp -s golden.bam <(samtools view -b golden.sam) || true
+cmp -s golden.bam golden.keep || fail "O equal to I changed the input"
 samtools quickcheck golden.bam || fail "O equal to I damaged the input"
 run I=golden.bam O=y.bam M=y.met odtag=a1
 [ "$rc" -eq 0 ] || fail "odtag=a1 refused: $err"

@@ -82,7 +82,10 @@ mkdir "$work/cwd"
 (cd "$work/cwd" && "$kv" tmpcount=2 >/dev/null 2>&1) || fail "default prefix run"
 [ -z "$(ls -A "$work/cwd")" ] || fail "default temporary files left: $(ls -A "$work/cwd")"
 
-# signals: the files go and the process dies of the signal
+# signals: the files go and the process dies of the signal. Job control on, so that the
+# background job starts with SIGINT at its default (a script's background jobs otherwise start
+# with it ignored, and an ignored signal stays ignored)
+set -m
 for sig in INT TERM PIPE HUP; do
   rm -f "$work/ready"
   "$kv" tmpfile="$work/s$sig" tmpcount=3 wait=1 >"$work/ready" 2>"$work/err" &
@@ -102,6 +105,38 @@ for sig in INT TERM PIPE HUP; do
   [ "$rc" -eq "$want" ] || fail "$sig: exit status $rc, want $want"
   [ "$(ls "$work" | grep -c "^s${sig}_")" -eq 0 ] || fail "$sig: temporary files left"
 done
+set +m
+
+# a signal ignored at the start (SIGHUP under nohup) stays ignored; SIGTERM then still ends the
+# run and removes the files
+rm -f "$work/ready"
+nohup "$kv" tmpfile="$work/n" tmpcount=2 wait=1 >"$work/ready" 2>"$work/err" &
+pid=$!
+for _ in $(seq 1 600); do
+  grep -q '^ready$' "$work/ready" 2>/dev/null && break
+  sleep 0.05
+done
+kill -s HUP "$pid"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null || fail "nohup: SIGHUP ended the run"
+[ "$(ls "$work" | grep -c '^n_')" -eq 2 ] || fail "nohup: temporary files gone while running"
+kill -s TERM "$pid"
+set +e
+wait "$pid"
+rc=$?
+set -e
+[ "$rc" -eq $((128 + 15)) ] || fail "nohup: exit status $rc after SIGTERM"
+[ "$(ls "$work" | grep -c '^n_')" -eq 0 ] || fail "nohup: temporary files left"
+
+# unknown keys: the run goes on, with one warning per unknown key naming the closest known key
+run INPUT=x.bam nn=4 LEVEL=2 n=5
+[ "$rc" -eq 0 ] && [ "$out" = "n=5 level=-1 name=x" ] || fail "unknown keys: rc=$rc out=$out"
+[ "$(grep -c '^\[W\] unknown key' "$work/err")" -eq 3 ] || fail "unknown keys: warnings $err"
+grep -qxF '[W] unknown key INPUT ignored (did you mean n?)' "$work/err" || fail "INPUT warning: $err"
+grep -qxF '[W] unknown key nn ignored (did you mean n?)' "$work/err" || fail "nn warning: $err"
+grep -qxF '[W] unknown key LEVEL ignored (did you mean level?)' "$work/err" || fail "LEVEL warning: $err"
+run n=5 level=1 name=y tmpcount=0 wait=0 fail=0
+[ -z "$err" ] || fail "known keys warned about: $err"
 
 [ "$fails" -eq 0 ] || { echo "$fails failures" >&2; exit 1; }
 echo "keyvalue_frame: all checks passed"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 tarvic::aio::PosixFdInputStreamBuffer::PosixFdInputStreamBuffer(int rfd, bool rowned, std::string const & rname, uint64_t bufsize)
-: fd(rfd), owned(rowned), name(rname), buffer(std::min<uint64_t>(std::max<uint64_t>(bufsize, 1), 1ull << 30)), endpos(0)
+: fd(rfd), owned(rowned), name(rname), buffer(std::min<uint64_t>(std::max<uint64_t>(bufsize, 1), 1ull << 30) + putbackSize), endpos(0)
 {
 	off_t const p = ::lseek(fd, 0, SEEK_CUR);
 	endpos = (p < 0) ? 0 : static_cast<int64_t>(p);
@@ -44,8 +44,13 @@ tarvic::aio::PosixFdInputStreamBuffer::int_type tarvic::aio::PosixFdInputStreamB
 	if (gptr() < egptr())
 		return traits_type::to_int_type(*gptr());
 
-	uint64_t const r = readSome(buffer.data(), buffer.size());
-	setg(buffer.data(), buffer.data(), buffer.data() + r);
+	// keep the last bytes delivered before the new data, so that they can be put back (also
+	// when the refill finds the end of the file)
+	uint64_t const keep = std::min<uint64_t>(putbackSize, gptr() - eback());
+	char * const data = buffer.data() + putbackSize;
+	std::memmove(data - keep, gptr() - keep, keep);
+	uint64_t const r = readSome(data, buffer.size() - putbackSize);
+	setg(data - keep, data, data + r);
 
 	if (!r)
 		return traits_type::eof();
@@ -68,7 +73,7 @@ std::streamsize tarvic::aio::PosixFdInputStreamBuffer::xsgetn(char_type * p, std
 	while (done < n)
 	{
 		std::streamsize const rest = n - done;
-		if (static_cast<uint64_t>(rest) >= buffer.size())
+		if (static_cast<uint64_t>(rest) >= buffer.size() - putbackSize)
 		{
 			// large request: straight into the caller's memory
 			uint64_t const r = readSome(p + done, rest);

@@ -2,7 +2,9 @@
  * PosixFdInputStreamBuffer: a seekable input stream buffer over a POSIX file descriptor.
  *
  * Reads go through a buffer (64 KiB by default); reads of a buffer's size or more go straight to
- * the caller's memory. Seeking works on files and is refused (returns -1) on pipes. A read error
+ * the caller's memory. The last bytes of the previous refill (up to putbackSize) stay before the
+ * data of the next one, so a few bytes just read can be put back even across a refill or at the
+ * end of the file (a gzip magic test reads two bytes and puts them back). Seeking works on files and is refused (returns -1) on pipes. A read error
  * throws a TarvicException naming the file and the system's error text, so that it is not taken
  * for the end of the file. When owned is set the descriptor is closed by the destructor.
  */
@@ -37,6 +39,7 @@ namespace tarvic
 			int fd;
 			bool owned;
 			std::string name;
+			static constexpr uint64_t putbackSize = 16;
 			std::vector<char> buffer;
 			// file position of the byte after the buffer's end (egptr)
 			int64_t endpos;

@@ -1,9 +1,9 @@
 #include <tarvic/lz/BgzfDeflateZStreamBase.hpp>
+#include <tarvic/util/FatalAssert.hpp>
 #include <tarvic/lz/BgzfDeflateHeaderFunctions.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 
 #include <libdeflate.h>
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,8 +100,8 @@ namespace tarvic
 		{
 			uint64_t const n = in.pc - in.pa;
 			uint8_t * const obuf = out.outbuf.begin();
-			assert(n <= maxblock);
-			assert(out.outbuf.size() >= 2 * maxblock);
+			TARVIC_FATAL_ASSERT(n <= maxblock);
+			TARVIC_FATAL_ASSERT(out.outbuf.size() >= 2 * maxblock);
 
 			BgzfDeflateZStreamBaseFlushInfo info;
 			info.moveto = in.pa;

@@ -10,6 +10,7 @@ std::atomic<tarvic::util::TempFileRemovalState::handler_type> tarvic::util::Temp
 std::atomic<tarvic::util::TempFileRemovalState::handler_type> tarvic::util::TempFileRemovalState::sigtermhandler{nullptr};
 std::atomic<tarvic::util::TempFileRemovalState::handler_type> tarvic::util::TempFileRemovalState::sigpipehandler{nullptr};
 std::atomic<tarvic::util::TempFileRemovalState::handler_type> tarvic::util::TempFileRemovalState::sighuphandler{nullptr};
+std::atomic<tarvic::util::TempFileRemovalState::handler_type> tarvic::util::TempFileRemovalState::sigxfszhandler{nullptr};
 tarvic::util::TempFileRemovalState::PublishedNames tarvic::util::TempFileRemovalState::publishedFiles;
 tarvic::util::TempFileRemovalState::PublishedNames tarvic::util::TempFileRemovalState::publishedDirectories;
 

@@ -62,6 +62,7 @@ namespace tarvic
 			static std::atomic<handler_type> sigtermhandler;
 			static std::atomic<handler_type> sigpipehandler;
 			static std::atomic<handler_type> sighuphandler;
+			static std::atomic<handler_type> sigxfszhandler;
 
 			static PublishedNames publishedFiles;
 			static PublishedNames publishedDirectories;

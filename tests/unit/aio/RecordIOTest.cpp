@@ -151,3 +151,14 @@ TEST(Buffer, FlushWritesSortedAndReturnsPositions)
 	EXPECT_EQ(v[1], 5u);
 	EXPECT_EQ(v[2], 9u);
 }
+
+// Guards of memory stay in release builds: putting into a full buffer aborts rather than
+// writing past its end.
+TEST(BufferDeathTest, PutIntoAFullBufferAborts)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	Buffer<uint64_t> B(2);
+	EXPECT_FALSE(B.put(1));
+	EXPECT_TRUE(B.put(2));
+	EXPECT_DEATH(B.put(3), "assertion failed: pc != pe");
+}

@@ -158,14 +158,21 @@ TEST(BamAlignmentDecoderFactory, RangeFromIndexedFile)
 {
 	Fixture F;
 	run("samtools index " + F.bam);
-	std::istringstream none;
-	tarvic::util::ArgInfo const A = args({ { "range", "chr2" }, { "ranges", "chr1:11-20" } });
-	auto W = BamAlignmentDecoderFactory::construct(BamAlignmentDecoderInfo::constructInfo(A, F.bam), none);
-	// reads of 8 bases starting at 1..5000: those overlapping 11-20 start at 4..20
-	std::vector<std::string> const got = names(*W);
-	ASSERT_EQ(got.size(), 17u);
-	EXPECT_EQ(got.front(), "r3");
-	EXPECT_EQ(got.back(), "r19");
+	// no thread count, 1, and 0 (one per processor; the range reader is serial, so 0 means 1 here)
+	for (char const * threads : { "", "1", "0" })
+	{
+		SCOPED_TRACE(std::string("inputthreads=") + threads);
+		std::istringstream none;
+		tarvic::util::ArgInfo A = args({ { "range", "chr2" }, { "ranges", "chr1:11-20" } });
+		if (*threads)
+			A.insertKey("inputthreads", threads);
+		auto W = BamAlignmentDecoderFactory::construct(BamAlignmentDecoderInfo::constructInfo(A, F.bam), none);
+		// reads of 8 bases starting at 1..5000: those overlapping 11-20 start at 4..20
+		std::vector<std::string> const got = names(*W);
+		ASSERT_EQ(got.size(), 17u);
+		EXPECT_EQ(got.front(), "r3");
+		EXPECT_EQ(got.back(), "r19");
+	}
 }
 
 TEST(BamAlignmentDecoderFactory, SharedPool)
@@ -205,7 +212,7 @@ TEST(BamAlignmentDecoderFactory, SamInput)
 		{ "b\t0\tchr1\t1\t30\t2Y\t*\t0\t0\tAC\tII", "invalid cigar operator Y" },
 		{ "b\t0\tchr1\t1\t30\t2M\t*\t0\t0\tAC\tIII", "does not match length of quality string" },
 		{ "b\t0\tchr1\t1\t30\t2M\t*\t0\t0\tAC\tII\tXX", "malformed optional field XX" },
-		{ "b\t32772\t*\t0\t0\t*\t*\t0\t0\t*\t*", "bit 0x8000 is reserved" },
+		{ "b\t65540\t*\t0\t0\t*\t*\t0\t0\t*\t*", "invalid flag 65540" },
 		{ "b\t0\tchr1\t2147483648\t30\t2M\t*\t0\t0\tAC\tII", "as number for pos (out of range)" },
 		{ "b\t0\tchr9\t1\t30\t2M\t*\t0\t0\tAC\tII", "rname chr9 is not a reference sequence of the header in line b\t0\tchr9" },
 		{ "b\t0\tchr1\t1\t30\t2M\t*\t0\t0\tAC\tII\tXB:B:x,1", "unknown array data type" },

@@ -146,8 +146,13 @@ TEST(BamAlignmentEncoder, Errors)
 	s.flags = 0x7FFF;
 	s.cigar = "5M";
 	EXPECT_EQ(encodeError(s), "");
+	// bit 0x8000 on a short CIGAR: an ordinary flag bit, held with bin 0
 	s.flags = 0x8000;
-	EXPECT_EQ(encodeError(s), "BamAlignmentEncoderBase::encodeAlignment: flags 32768 out of range\n");
+	EXPECT_EQ(encodeError(s), "");
+	EXPECT_EQ(buildRecord(s).getBin(), 0u);
+	EXPECT_EQ(buildRecord(s).getNCigar(), 1u);
+	s.flags = 0x10000;
+	EXPECT_EQ(encodeError(s), "BamAlignmentEncoderBase::encodeAlignment: flags 65536 out of range\n");
 	s.flags = 0xFFFF;
 	s.cigar = std::string("1M1I") + std::string();
 	for (int i = 1; i < 32768; ++i)

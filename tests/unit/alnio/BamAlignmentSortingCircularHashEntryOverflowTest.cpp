@@ -96,7 +96,9 @@ TEST(BamAlignmentSortingCircularHashEntryOverflow, SpaceAccounting)
 	}
 	catch (tarvic::exception::TarvicException const & ex)
 	{
-		EXPECT_STREQ(ex.what(), "tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(): buffer is too small for single alignment.\n");
+		// both sizes are named: the record's need and the list's room (50 rounded to words)
+		EXPECT_STREQ(ex.what(), "tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(): buffer is too small for single alignment: "
+			"an alignment of 46 bytes needs 58 bytes, the list (collistsize) holds 56 bytes.\n");
 	}
 }
 

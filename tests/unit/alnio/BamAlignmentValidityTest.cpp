@@ -99,7 +99,10 @@ TEST(BamAlignmentValidity, HeaderVariant)
 	FakeHeader const H{2};
 	struct HCase { int32_t refid; int32_t nextrefid; tarvic_alnio_alignment_validity code; };
 	std::vector<HCase> const cases = {
-		{0, 1, validity_ok}, {2, -1, validity_bad_refid}, {-7, -1, validity_ok}, {1, 5, validity_bad_next_refid}, {-1, -3, validity_ok}};
+		{0, 1, validity_ok}, {2, -1, validity_bad_refid}, {1, 5, validity_bad_next_refid}, {-1, -1, validity_ok},
+		// only -1 and 0 ... n_ref-1 are reference ids; samtools refuses a file with any other
+		{-2, -1, validity_bad_refid}, {-7, -1, validity_bad_refid}, {-1, -2, validity_bad_next_refid}, {0, -3, validity_bad_next_refid},
+		{INT32_MIN, -1, validity_bad_refid}};
 	for (auto const & c : cases)
 	{
 		RecordSpec s;

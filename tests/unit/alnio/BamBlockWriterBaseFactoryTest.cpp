@@ -11,6 +11,7 @@
 #include <tarvic/alnio/SamDecoder.hpp>
 #include <tarvic/alnio/SamEncoder.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/lz/BgzfDeflateBase.hpp>
 #include <tarvic/lz/BgzfDeflateOutputCallbackMD5.hpp>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,7 @@ TEST(BamParallelWriter, CallbacksAndLongCigar)
 	{
 		auto W = BamBlockWriterBaseFactory::construct(BamHeader(hdr), args({ { "O", T.file("p.bam") }, { "outputthreads", "3" } }), &cbs);
 		writeAll(*W, text);
+		W->flush();
 	}
 	EXPECT_EQ(md5.getDigest(), run("md5sum < " + T.file("p.bam")).substr(0, 32));
 	std::vector<std::string> const L = lines(run("samtools view " + T.file("p.bam")));
@@ -219,4 +221,39 @@ TEST(BamParallelWriter, CallbacksAndLongCigar)
 	BamDecoder dec(T.file("p.bam"));
 	ASSERT_TRUE(dec.readAlignment());
 	EXPECT_EQ(dec.getAlignment().getNCigar(), 70000u);
+}
+
+// A writer destroyed without flush() leaves a file without the end-of-file block, whichever
+// writer it is, and says so on standard error: a forgotten flush() must not look complete.
+TEST(BamWriters, DestroyedWithoutFlushLeaveNoEndBlock)
+{
+	TempDir T;
+	std::string const text = samText(2000);
+	std::string const eof = tarvic::lz::BgzfDeflateBase::getEOFBlock();
+	struct Case { char const * threads; bool flush; };
+	Case const cases[] = { { "1", false }, { "3", false }, { "1", true }, { "3", true } };
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(std::string("outputthreads=") + c.threads + (c.flush ? " with flush" : " without flush"));
+		std::string const name = T.file(std::string("w") + c.threads + (c.flush ? "f" : "n") + ".bam");
+		testing::internal::CaptureStderr();
+		{
+			auto W = BamBlockWriterBaseFactory::construct(BamHeader(hdr), args({ { "O", name }, { "outputthreads", c.threads } }));
+			std::istringstream in(text);
+			SamDecoder dec(in);
+			while (dec.readAlignment())
+				W->writeAlignment(dec.getAlignment());
+			if (c.flush)
+				W->flush();
+		}
+		std::string const err = testing::internal::GetCapturedStderr();
+		std::string const file = readFile(name);
+		bool const endblock = file.size() >= eof.size() && file.compare(file.size() - eof.size(), eof.size(), eof) == 0;
+		EXPECT_EQ(endblock, c.flush);
+		EXPECT_EQ(status("samtools quickcheck " + name + " 2>/dev/null") == 0, c.flush);
+		if (c.flush)
+			EXPECT_EQ(err, "");
+		else
+			EXPECT_EQ(err, "[E] BamWriter destroyed without flush(): the output is incomplete (no end-of-file block)\n");
+	}
 }

@@ -81,7 +81,7 @@ TEST(BamHeader, Errors)
 		{"cut in text", full.substr(0, 10), "Unexpected EOF in ::tarvic::alnio::DecoderBase::getByte()\n"},
 		{"cut in references", full.substr(0, full.size() - 2), "Unexpected EOF in ::tarvic::alnio::DecoderBase::getByte()\n"},
 		{"LN mismatch", block("@SQ\tSN:c\tLN:6\n", {{"c", 5}}), "BAM header is not consistent (binary and text do not match) for @SQ\tSN:c\tLN:6\n"},
-		{"same name, lengths differ", block("@SQ\tSN:c\tLN:5\n", {{"c", 5}, {"c", 6}}), "BAM header is not consistent (binary and text do not match) for @SQ\tSN:c\tLN:5\n"},
+		{"same name twice", block("@SQ\tSN:c\tLN:5\n", {{"c", 5}, {"c", 6}}), "BamHeader::init(): Reference sequence name c is not unique.\n"},
 		{"read groups repeat", block("@RG\tID:a\n@RG\tID:a\tLB:x\n", {}), "BamHeader::init(): Read group identifiers are not unique.\n"},
 		{"malformed line", block("@HDX\tVN:1\n", {}), "Malformed SAM header line: @HDX\tVN:1\n"},
 		{"@SQ without SN", block("@SQ\tLN:5\n", {}), "alnio::HeaderLine::getValue called for non existent key: SN for line of type SQ\n"},
@@ -105,7 +105,7 @@ TEST(BamHeader, Errors)
 
 	EXPECT_EQ(errorOf([] { BamHeader(std::string("@SQ\tSN:c\n")); }), "alnio::HeaderLine::getValue called for non existent key: LN for line of type SQ\n");
 	EXPECT_EQ(errorOf([] { BamHeader(std::string("@SQ\tSN:c\tLN:4294967301\n")); }),
-		"BAM header is not consistent (binary and text do not match) for @SQ\tSN:c\tLN:4294967301\n");
+		"BamHeader: invalid LN value 4294967301 in header line @SQ\tSN:c\tLN:4294967301 (LN must be 1 to 2147483647)\n");
 }
 
 TEST(BamHeader, FromTextAndLookups)

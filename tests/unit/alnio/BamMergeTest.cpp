@@ -84,6 +84,35 @@ TEST(BamMergeTest, MergeOfThreeSortedInputsMatchesSamtools)
 	EXPECT_EQ(0u, ours.back().find("k2_none"));
 }
 
+// Ties at one position on both strands. Our order for equal reference and position is input by
+// input, and within an input its own order, whatever the strands. samtools merge puts forward
+// records before reverse ones among equal positions and only then orders by input: the same
+// records, another order of the tied ones.
+TEST(BamMergeTest, TiesOnBothStrandsComeInputByInput)
+{
+	int const rev = 16;
+	Inputs I;
+	std::string const hd = "@HD\tVN:1.6\tSO:coordinate\n" + sq;
+	I.add(hd + rec("a_rev", "chr1", 100, "", rev) + rec("a_fwd", "chr1", 100) + rec("a_next", "chr1", 101, "", rev));
+	I.add(hd + rec("b_fwd", "chr1", 100) + rec("b_rev", "chr1", 100, "", rev) + rec("b_next", "chr1", 101));
+	I.add(hd + rec("c_rev", "chr1", 100, "", rev) + rec("c_rev2", "chr1", 100, "", rev));
+	BamMergeCoordinate M(I.infos);
+	std::vector<std::string> names;
+	while (M.readAlignment())
+		names.push_back(M.getAlignment().getName());
+	EXPECT_EQ((std::vector<std::string>{ "a_rev", "a_fwd", "b_fwd", "b_rev", "c_rev", "c_rev2", "a_next", "b_next" }), names);
+
+	std::string const merged = I.dir.file("ties.bam");
+	run("samtools merge --no-PG -o " + merged + " " + I.files[0] + " " + I.files[1] + " " + I.files[2]);
+	std::vector<std::string> theirs;
+	for (std::string const & line : lines(run("samtools view " + merged)))
+		theirs.push_back(line.substr(0, line.find('\t')));
+	std::vector<std::string> a = names, b = theirs;
+	std::sort(a.begin(), a.end());
+	std::sort(b.begin(), b.end());
+	EXPECT_EQ(b, a);
+}
+
 TEST(BamMergeTest, ConcatenationKeepsInputOrder)
 {
 	for (bool const streaming : { false, true })

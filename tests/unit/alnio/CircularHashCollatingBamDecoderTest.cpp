@@ -309,7 +309,9 @@ TEST(CircularHashCollatingBamDecoder, OversizedRecordsAreRefused)
 		}
 		catch (tarvic::exception::TarvicException const & ex)
 		{
-			EXPECT_STREQ(ex.what(), "tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(): buffer is too small for single alignment.\n");
+			std::string const what = ex.what();
+			EXPECT_EQ(what.rfind("tarvic::alnio::BamAlignmentSortingCircularHashEntryOverflow::needFlush(): buffer is too small for single alignment: an alignment of ", 0), 0u) << what;
+			EXPECT_NE(what.find("the list (collistsize) holds 64 bytes.\n"), std::string::npos) << what;
 		}
 	}
 }

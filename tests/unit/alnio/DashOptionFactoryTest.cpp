@@ -163,6 +163,9 @@ TEST(DashOptionFactory, InputDescription)
 		// values given twice count as absent
 		{ { "--inputformat", "sam", "--inputformat", "bam", "--range", "a", "--range", "b", "--reference", "x", "-ry" }, "bam", 1, "", "" },
 		{ { "--inputthreads", "0" }, "bam", perProcessor(), "", "" },
+		// the range reader is serial: 0 reaches it as 1 does
+		{ { "--inputthreads", "0", "--range", "chr1" }, "bam", 1, "", "chr1" },
+		{ { "--inputthreads", "0", "--ranges", "chr2" }, "bam", 1, "", "chr2" },
 	};
 	for (auto const & c : cases)
 	{

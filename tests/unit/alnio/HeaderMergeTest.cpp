@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace tarvic::alnio;
 
 namespace
@@ -62,6 +64,35 @@ TEST(HeaderMergeTest, ReferenceLists)
 		EXPECT_EQ(c.maps, M.chromosomesmap);
 		EXPECT_EQ(c.topological, M.topological);
 	}
+}
+
+// Assemblies with tens of thousands of contigs: two inputs of 60,000 references that differ in
+// one name (so the merge cannot take the identical-lists shortcut). The merge is O(n log n);
+// the bound is far above its time even under the sanitizers and far below a quadratic one.
+TEST(HeaderMergeTest, ManyReferencesMergeQuickly)
+{
+	uint64_t const n = 60000;
+	CV a, b;
+	for (uint64_t i = 0; i < n; ++i)
+	{
+		a.push_back(chr("contig" + std::to_string(i), 1000 + i));
+		b.push_back(chr(i + 1 == n ? std::string("extra") : "contig" + std::to_string(i), 1000 + i));
+	}
+	auto const start = std::chrono::steady_clock::now();
+	ChromosomeVectorMerge const M(std::vector<CV const *>{ &a, &b });
+	double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	EXPECT_LT(seconds, 10.0);
+	EXPECT_TRUE(M.topological);
+	ASSERT_EQ(M.chromosomes.size(), n + 1);
+	ASSERT_EQ(M.chromosomesmap.size(), 2u);
+	for (uint64_t i = 0; i < n; ++i)
+	{
+		EXPECT_EQ(M.chromosomes[M.chromosomesmap[0][i]].name, a[i].name);
+		EXPECT_EQ(M.chromosomes[M.chromosomesmap[1][i]].name, b[i].name);
+	}
+	// consecutive references of each input keep their order
+	for (uint64_t i = 1; i < n; ++i)
+		EXPECT_LT(M.chromosomesmap[0][i - 1], M.chromosomesmap[0][i]);
 }
 
 TEST(HeaderMergeTest, ReferenceExtraFields)

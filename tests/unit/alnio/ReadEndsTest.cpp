@@ -80,7 +80,9 @@ namespace
 TEST(ReadEnds, SignedCode)
 {
 	struct Case { int64_t n; uint32_t code; };
-	Case const cases[] = { { 0, 0 }, { 1, 2 }, { -1, 3 }, { 2, 4 }, { -2, 5 }, { 2147483647, 4294967294u }, { -2147483647, 4294967295u } };
+	// zigzag up to 2^29 either way, then n + 2^29 + 1 up to 2^32 - 2^29 - 2
+	Case const cases[] = { { 0, 0 }, { 1, 2 }, { -1, 3 }, { 2, 4 }, { -2, 5 }, { 536870912, 1073741824u }, { -536870912, 1073741825u },
+		{ 536870913, 1073741826u }, { 2147483647, 2684354560u }, { 3758096382ll, 4294967295u } };
 	for (auto const & C : cases)
 	{
 		EXPECT_EQ(ReadEndsBase::signedEncode(C.n), C.code) << C.n;
@@ -88,13 +90,14 @@ TEST(ReadEnds, SignedCode)
 	}
 	try
 	{
-		ReadEndsBase::signedEncode(-2147483648ll);
+		ReadEndsBase::signedEncode(-536870913);
 		FAIL();
 	}
 	catch (tarvic::exception::TarvicException const & e)
 	{
-		EXPECT_STREQ(e.what(), "[E] unable to encode -2147483648 in ReadEndsBase::signedEncode\n");
+		EXPECT_STREQ(e.what(), "[E] unable to encode -536870913 in ReadEndsBase::signedEncode\n");
 	}
+	EXPECT_THROW(ReadEndsBase::signedEncode(3758096383ll), tarvic::exception::TarvicException);
 }
 
 TEST(ReadEnds, ReadNameTileParse)
@@ -595,8 +598,9 @@ TEST(ReadEnds, ReadInfoBuildsTheSameRecords)
 
 TEST(ReadEnds, ReadInfoCoordinateOutOfRangeThrowsLikeFill)
 {
-	// a reverse read whose unclipped end does not fit the code
-	RecordSpec s = spec("a", 0, 0x7FFFFFF0, 0x10, "100M");
+	// a forward read whose unclipped start does not fit the code (more clipping than the SAM
+	// rules allow: three hard clips of 2^28-1)
+	RecordSpec s = spec("a", 0, 0, 0x0, "268435455H268435455H268435455H100M");
 	BamAlignment const A = make(s, 1, "rgA");
 	ReadEndsBase::ReadGroupCache cache;
 	ReadEndsBase::ReadInfo I;
@@ -606,4 +610,74 @@ TEST(ReadEnds, ReadInfoCoordinateOutOfRangeThrowsLikeFill)
 	try { ReadEnds R; ReadEndsBase::fillFragInfo(I, R); } catch (tarvic::exception::TarvicException const & e) { m2 = e.what(); }
 	EXPECT_FALSE(m1.empty());
 	EXPECT_EQ(m1, m2);
+}
+
+// The largest position SAM allows (POS 2^31-1) with clips, and hard clips before the reference
+// start, give 5' positions (1-based, stored plus 1) beyond the int32 range; every one must be encoded, decoded and
+// stored (compact and fixed-width forms) unchanged.
+TEST(ReadEnds, ExtremeUnclippedPositions)
+{
+	int32_t const last = 2147483646; // 0-based form of POS 2^31-1
+	struct Case { char const * what; int32_t pos; uint32_t flags; char const * cigar; int64_t coord; };
+	Case const cases[] = {
+		{ "reverse at the last position, clipped", last, 0x10, "4M10S", int64_t(last) + 4 + 10 + 1 },
+		{ "reverse at the last position, long hard clip", last, 0x10, "4M268435455H", int64_t(last) + 4 + 268435455 + 1 },
+		{ "forward at the first position, long hard clip", 0, 0x0, "268435455H4M", -268435455 + 2 },
+		{ "forward at the last position", last, 0x0, "10S4M", int64_t(last) - 10 + 2 },
+	};
+	for (auto const & C : cases)
+	{
+		SCOPED_TRACE(C.what);
+		BamAlignment const A = make(spec("r", 0, C.pos, C.flags, C.cigar), 3);
+		ReadEnds const R(A, FakeHeader());
+		EXPECT_EQ(R.getRead1Coordinate(), C.coord);
+		ReadEnds const S = roundTrip(R);
+		EXPECT_EQ(S.getRead1Coordinate(), C.coord);
+		EXPECT_TRUE(S == R);
+		std::ostringstream out;
+		R.serialise(out);
+		std::istringstream in(out.str());
+		ReadEnds T;
+		T.deserialise(in);
+		EXPECT_EQ(T.getRead1Coordinate(), C.coord);
+	}
+	// a pair with both ends there
+	RecordSpec s1 = spec("p", 0, last - 100, 0x1 | 0x40 | 0x20, "10S4M");
+	RecordSpec s2 = spec("p", 0, last, 0x1 | 0x80 | 0x10, "4M10S");
+	s1.nextrefid = 0; s1.nextpos = last;
+	s2.nextrefid = 0; s2.nextpos = last - 100;
+	ReadEnds const P(make(s1, 1), make(s2, 2), FakeHeader());
+	EXPECT_EQ(P.getRead1Coordinate(), int64_t(last) - 100 - 10 + 2);
+	EXPECT_EQ(P.getRead2Coordinate(), int64_t(last) + 4 + 10 + 1);
+	EXPECT_EQ(roundTrip(P).getRead2Coordinate(), P.getRead2Coordinate());
+	// distinct codes for distinct positions near the ends of the range
+	for (int64_t const n : { int64_t(-536870912), int64_t(-536870911), int64_t(536870912), int64_t(536870913), int64_t(4294967295ll - 536870914) })
+		EXPECT_EQ(ReadEndsBase::signedDecode(ReadEndsBase::signedEncode(n)), n) << n;
+	EXPECT_NE(ReadEndsBase::signedEncode(536870913), ReadEndsBase::signedEncode(-536870912));
+}
+
+// Quality sums of 2^31 or more (one long read, or a pair) saturate instead of failing or wrapping.
+TEST(ReadEnds, ScoresSaturate)
+{
+	uint64_t const n = (uint64_t(1) << 31) / 93 + 1; // qualities of 93: sum above 2^31
+	RecordSpec s = spec("r", 0, 10, 0x1 | 0x40 | 0x20, "1M");
+	s.cigar = std::to_string(n) + "M";
+	s.seq = std::string(n, 'A');
+	s.qual = std::string(n, static_cast<char>(93 + 33));
+	s.nextrefid = 0;
+	s.nextpos = 10;
+	BamAlignment const A = make(s, 1);
+	RecordSpec s2 = s;
+	s2.flags = 0x1 | 0x80 | 0x10;
+	BamAlignment const B = make(s2, 2);
+
+	ReadEnds const F(A, FakeHeader());
+	EXPECT_EQ(F.getScore(), ReadEndsBase::maxScore);
+	EXPECT_EQ(roundTrip(F).getScore(), ReadEndsBase::maxScore);
+	ReadEnds const P(A, B, FakeHeader());
+	EXPECT_EQ(P.getScore(), ReadEndsBase::maxScore);
+	EXPECT_EQ(roundTrip(P).getScore(), ReadEndsBase::maxScore);
+	// below the maximum, sums are kept as they are
+	BamAlignment const small = make(spec("r", 0, 10, 0x1 | 0x40 | 0x20, "10M"), 3);
+	EXPECT_EQ(ReadEnds(small, small, FakeHeader()).getScore(), 800u);
 }

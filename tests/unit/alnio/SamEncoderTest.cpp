@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 using namespace tarvic::alnio;
@@ -103,6 +104,28 @@ namespace
 	}
 }
 
+TEST(BamAlignmentFormat, FloatsReadBackToTheSameValue)
+{
+	BamHeader const H(hdr);
+	struct Case { char const * in; char const * out; } const cases[] = {
+		{ "1e-20", "1e-20" }, { "0.1", "0.1" }, { "-2", "-2" }, { "0", "0" }, { "123456.7", "123456.7" },
+		{ "3.4028235e38", "3.4028235e+38" }, { "1.17549435e-38", "1.1754944e-38" }, { "-7.5e-10", "-7.5e-10" },
+		{ "0.333333343", "0.33333334" }, { "16777216", "16777216" },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.in);
+		std::string const line = std::string("r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:") + c.in + "\tXB:B:f," + c.in;
+		std::string const out = parse(H, line).formatAlignment(H);
+		EXPECT_EQ(out, std::string("r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:") + c.out + "\tXB:B:f," + c.out);
+		// SAM to SAM keeps every float bit
+		BamAlignment const A = parse(H, line);
+		BamAlignment const B = parse(H, out);
+		ASSERT_EQ(A.recordLength, B.recordLength);
+		EXPECT_EQ(std::memcmp(A.D(), B.D(), A.recordLength), 0);
+	}
+}
+
 TEST(BamAlignmentFormat, LineRules)
 {
 	BamHeader const H(hdr);
@@ -112,9 +135,9 @@ TEST(BamAlignmentFormat, LineRules)
 		// mate on the same reference prints "=", qualities of 0xFF print "*"
 		{ "r\t1\tc4\t5\t7\t2M\tc4\t9\t-3\tAC\t*", "r\t1\tc4\t5\t7\t2M\t=\t9\t-3\tAC\t*" },
 		{ "r\t1\tc4\t5\t7\t2M\tchr1\t9\t-3\tAC\tI#", "r\t1\tc4\t5\t7\t2M\tchr1\t9\t-3\tAC\tI#" },
-		// integer types all print as i, floats with %f
+		// integer types all print as i, floats in the shortest form that reads back the same
 		{ "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:1.5\tXB:B:s,-1,2\tXE:B:c",
-		  "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:1.500000\tXB:B:s,-1,2\tXE:B:c" },
+		  "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXF:f:1.5\tXB:B:s,-1,2\tXE:B:c" },
 	};
 	for (auto const & c : cases)
 		EXPECT_EQ(parse(H, c.in).formatAlignment(H), c.out);
@@ -135,11 +158,18 @@ TEST(BamAlignmentFormat, LineRules)
 	EXPECT_EQ(A.formatAlignment(H), "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXc:i:-128\tXC:i:200\tXs:i:-32768\tXS:i:65535"
 		"\tXi:i:-2147483648\tXI:i:4294967295\tXB:B:c,-128,127");
 
-	// the big-CIGAR marker never shows
+	// bit 0x8000 over a short CIGAR is an ordinary flag bit and shows
 	BamAlignment B = parse(H, "r\t17\tchr1\t5\t0\t2M\t*\t0\t0\tAC\tII");
 	B.putFlags(0x8011);
 	B.data[10] = B.data[11] = 0; // high 16 bits of the CIGAR count in the big-CIGAR form
-	EXPECT_EQ(split(B.formatAlignment(H), '\t')[1], "17");
+	EXPECT_EQ(split(B.formatAlignment(H), '\t')[1], "32785");
+	// as the long-CIGAR marker it never shows
+	std::string cigar;
+	for (int i = 0; i < 32768; ++i)
+		cigar += "1M1I";
+	BamAlignment const L = parse(H, "r\t17\tchr1\t5\t0\t" + cigar + "\t*\t0\t0\t" + std::string(65536, 'A') + "\t*");
+	ASSERT_EQ(L.getFlags(), 0x8011u);
+	EXPECT_EQ(split(L.formatAlignment(H), '\t')[1], "17");
 
 	// an aux field of unknown type
 	BamAlignment U = parse(H, "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\tXZ:Z:ab");

@@ -95,10 +95,11 @@ TEST(SamInfo, EdgeCasesOfColumns)
 			EXPECT_EQ(q[i], 0xFF);
 	}
 	{
-		// SEQ "*" drops the qualities and skips the length checks
+		// SEQ "*" skips the length checks; qualities without a sequence are refused
 		Parsed P;
-		P.parse("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\tIIII");
+		P.parse("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\t*");
 		EXPECT_EQ(P.A.getLseq(), 0);
+		EXPECT_THROW(P.parse("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\tIIII"), tarvic::exception::TarvicException);
 	}
 	{
 		// secondary and QC-fail together, or unmapped: no CIGAR length check
@@ -174,7 +175,6 @@ TEST(SamInfo, MalformedLines)
 		{ mod(8, "-2147483649"), "tarvic::alnio::SamInfoBase: unable to parse -2147483649 as number for tlen (out of range)\n" },
 		{ mod(1, "70000"), "tarvic::alnio::SamInfo::parseSamLine: invalid flag 70000\n" },
 		{ mod(1, "-1"), "tarvic::alnio::SamInfo::parseSamLine: invalid flag -1\n" },
-		{ mod(1, "32768"), "tarvic::alnio::SamInfo::parseSamLine: invalid flag 32768 (bit 0x8000 is reserved)\n" },
 		{ mod(2, ""), "tarvic::alnio::SamInfo::parseSamLine: invalid empty rname field\n" },
 		{ mod(2, "=chr1"), "tarvic::alnio::SamInfo::parseSamLine: invalid rname field =chr1\n" },
 		{ mod(2, "chr 1"), "tarvic::alnio::SamInfo::parseSamLine: invalid rname field chr 1\n" },
@@ -263,4 +263,101 @@ TEST(SamDecoder, HeaderBodyAndRank)
 	std::istringstream blank(hdr + "\n");
 	SamDecoder b(blank);
 	EXPECT_THROW(b.readAlignment(), tarvic::exception::TarvicException);
+}
+
+namespace
+{
+	std::string auxInt(BamAlignment const & A, char const * tag)
+	{
+		uint8_t const * p = BamAlignmentDecoderBase::getAux(A.D(), A.recordLength, tag);
+		if (!p)
+			return "absent";
+		return std::string(1, static_cast<char>(p[2])) + ":" + orvanetest::auxValue(p + 3, static_cast<char>(p[2]));
+	}
+}
+
+// SAM input that samtools accepts must read, and what it refuses must not pass: signs on
+// numbers, sequence letters without a BAM code, CRLF line ends, QUAL without SEQ, long texts in
+// messages.
+TEST(SamInfo, PlusSignOnNumbers)
+{
+	Parsed P;
+	P.parse("r\t+99\tchr1\t+5\t+60\t4M\t=\t+100\t+200\tACGT\tIIII\tXA:i:+0\tXB:i:+7\tXC:B:I,+1,2\tXD:B:c,+3");
+	EXPECT_EQ(P.A.getFlags(), 99u);
+	EXPECT_EQ(P.A.getPos(), 4);
+	EXPECT_EQ(P.A.getMapQ(), 60u);
+	EXPECT_EQ(P.A.getNextPos(), 99);
+	EXPECT_EQ(P.A.getTlen(), 200);
+	EXPECT_EQ(auxInt(P.A, "XA"), "I:0");
+	EXPECT_EQ(auxInt(P.A, "XB"), "I:7");
+	EXPECT_EQ(P.A.valid(P.header).validity, validity_ok);
+	// a sign alone, or two signs, stay errors
+	EXPECT_NE(errorOf("r\t0\tchr1\t5\t0\t4M\t*\t0\t+\tACGT\tIIII"), "");
+	EXPECT_NE(errorOf("r\t0\tchr1\t5\t0\t4M\t*\t0\t+-1\tACGT\tIIII"), "");
+	EXPECT_NE(errorOf("r\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\tIIII\tXA:i:+"), "");
+	EXPECT_NE(errorOf("r\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\tIIII\tXA:i:++1"), "");
+}
+
+TEST(SamInfo, LettersWithoutCodeBecomeNWithOneWarning)
+{
+	Parsed P;
+	testing::internal::CaptureStderr();
+	P.parse("r1\t0\tchr1\t5\t0\t6M\t*\t0\t0\tACUE.t\tIIIIII");
+	EXPECT_EQ(P.A.getRead(), "ACNNNT");
+	P.parse("r2\t0\tchr1\t5\t0\t3M\t*\t0\t0\tuGj\tIII");
+	EXPECT_EQ(P.A.getRead(), "NGN");
+	std::string const err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("stored as N"), std::string::npos) << err;
+	EXPECT_EQ(err.find('\n'), err.size() - 1) << "one warning line expected: " << err;
+	// letters outside the SAM sequence class stay errors
+	EXPECT_NE(errorOf("r\t0\tchr1\t5\t0\t4M\t*\t0\t0\tAC-T\tIIII"), "");
+}
+
+TEST(SamInfo, CrlfLineEnds)
+{
+	std::string const text = "@HD\tVN:1.6\tSO:unsorted\r\n@SQ\tSN:chr1\tLN:1000\r\n"
+		"r1\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\tIIII\r\n"
+		"r2\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\tIIII\tXZ:Z:text\r\n"
+		"r3\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\t*\r\n";
+	std::istringstream in(text);
+	SamDecoder dec(in);
+	ASSERT_EQ(dec.getHeader().getNumRef(), 1u);
+	EXPECT_EQ(std::string(dec.getHeader().getRefIDName(0)), "chr1");
+	EXPECT_EQ(dec.getHeader().getRefIDLength(0), 1000u);
+	EXPECT_EQ(dec.getHeader().text.find('\r'), std::string::npos);
+	ASSERT_TRUE(dec.readAlignment());
+	EXPECT_EQ(dec.getAlignment().getQual(), "IIII");
+	ASSERT_TRUE(dec.readAlignment());
+	EXPECT_EQ(std::string(reinterpret_cast<char const *>(BamAlignmentDecoderBase::getAux(dec.getAlignment().D(),
+		dec.getAlignment().recordLength, "XZ") + 3)), "text");
+	ASSERT_TRUE(dec.readAlignment());
+	EXPECT_EQ(BamAlignmentDecoderBase::getQual(dec.getAlignment().D())[0], 0xFF);
+	EXPECT_FALSE(dec.readAlignment());
+}
+
+TEST(SamInfo, QualWithoutSeqIsRefused)
+{
+	std::string const msg = errorOf("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\tIIII");
+	EXPECT_EQ(msg, "tarvic::alnio::SamInfo::parseSamLine: quality string IIII given for absent sequence (QUAL must be * when SEQ is *)\n");
+	EXPECT_EQ(errorOf("r\t0\tchr1\t5\t0\t10M\t*\t0\t0\t*\t*"), "");
+}
+
+TEST(SamInfo, LongTextsAreQuotedShort)
+{
+	std::string const name(1 << 20, 'n');
+	struct Case { std::string line; } const cases[] = {
+		{ name + "\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\tIIII" },
+		{ "r\t0\tchr1\t5\t0\t4M\t*\t0\t0\tACGT\tIIII\tXZ:Z:\x01" + name },
+		{ "r\t0\t" + name + "\t5\t0\t4M\t*\t0\t0\tACGT\tIIII" },
+		{ "r\t0\tchr1\t5\t0\t4M\t*\t0\t0\tAC-T" + name + "\tIIII" },
+		{ name },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.line.substr(0, 40));
+		std::string const msg = errorOf(c.line);
+		EXPECT_NE(msg, "");
+		EXPECT_LT(msg.size(), 1000u);
+		EXPECT_NE(msg.find("characters)"), std::string::npos) << msg;
+	}
 }

@@ -76,3 +76,29 @@ TEST(AutoArray, RefusedGrowthLeavesArrayAndCounters)
 	EXPECT_EQ(A.size(), 4u);
 	EXPECT_EQ(A[3], 7u);
 }
+
+// An element count whose byte size does not fit 64 bits is refused before anything is
+// allocated or counted; a wrapped size would give a tiny block that claims a huge length.
+TEST(AutoArray, ByteSizeOverflowIsRefused)
+{
+	uint64_t const before = AutoArray_memusage.load();
+	struct Case { uint64_t n; char const * what; };
+	Case const cases[] = {
+		{ (uint64_t(1) << 61), "exactly 2^64 bytes" },
+		{ (uint64_t(1) << 62) + 1, "wraps to 8 bytes" },
+		{ ~uint64_t(0), "largest count" },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		EXPECT_THROW((AutoArray<uint64_t, tarvic::autoarray::alloc_type_c>(c.n, false)), tarvic::exception::TarvicException);
+		EXPECT_THROW((AutoArray<uint64_t>(c.n, false)), tarvic::exception::TarvicException);
+		AutoArray<uint64_t, tarvic::autoarray::alloc_type_c> A(2);
+		A[1] = 5;
+		EXPECT_THROW(A.resize(c.n), tarvic::exception::TarvicException);
+		EXPECT_EQ(A.size(), 2u);
+		EXPECT_EQ(A[1], 5u);
+		EXPECT_EQ(AutoArray_memusage.load(), before + 16);
+	}
+	EXPECT_EQ(AutoArray_memusage.load(), before);
+}

@@ -3,6 +3,7 @@
 #include <tarvic/lz/BgzfDeflate.hpp>
 #include <tarvic/lz/BgzfInflateStream.hpp>
 #include <tarvic/lz/BgzfDeflateBase.hpp>
+#include <tarvic/lz/BgzfDeflateInputBufferBase.hpp>
 #include "LzTestSupport.hpp"
 
 #include <iterator>
@@ -244,4 +245,12 @@ TEST(BgzfDeflate, FailedOutputStreamIsAnError)
 		EXPECT_EQ(std::string(ex.what()), "failed to write compressed data to bgzf stream.\n");
 	}
 	EXPECT_TRUE(cb.blocks.empty());
+}
+
+// Guards of memory stay in release builds: an input buffer larger than a block would let the
+// compressor write past its output buffer, so it aborts at construction.
+TEST(BgzfDeflateDeathTest, InputBufferLargerThanABlockAborts)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(BgzfDeflateInputBufferBase B(BgzfConstants::getBgzfMaxBlockSize() + 1), "assertion failed: bufsize <= ");
 }

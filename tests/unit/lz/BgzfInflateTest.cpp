@@ -117,8 +117,8 @@ TEST(BgzfInflate, MalformedInputGivesItsError)
 		{"cut header", good + eofBlock.substr(0, 10), "BgzfInflateHeaderBase::readHeader(): unexpected EOF while reading header\n"},
 		{"cut block", good.substr(0, good.size() - 3),
 			"BgzfInflateBase::readData(): unexpected eof. Tried to read " + std::to_string(good.size() - 18) + " bytes but got " + std::to_string(good.size() - 21) + "\n"},
-		{"missing end-of-file block", good, "BgzfInflateBase::readData(): unexpected eof. Tried to read 8 bytes but got 0\n"},
-		{"empty input", std::string(), "BgzfInflateBase::readData(): unexpected eof. Tried to read 8 bytes but got 0\n"},
+		{"missing end-of-file block", good, "BGZF end-of-file block missing: file is truncated\n"},
+		{"empty input", std::string(), "BGZF end-of-file block missing: file is truncated\n"},
 	};
 	for (auto const & c : cases)
 		EXPECT_EQ(readError(c.input), c.message) << c.name;

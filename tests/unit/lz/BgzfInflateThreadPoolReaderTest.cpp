@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,7 +170,7 @@ TEST(BgzfInflateThreadPoolReader, EmptyInputAndBadThreadCount)
 {
 	std::istringstream in("");
 	EXPECT_EQ(errorOf([&] { BgzfInflateThreadPoolReader R(in, 2); R.get(); }),
-		"[E] unexpected EOF in tarvic:lz::BgzfInflateReadPackageDispatcher::dispatch\n");
+		"BGZF end-of-file block missing: file is truncated\n");
 	EXPECT_EQ(errorOf([&] { BgzfInflateThreadPoolReader R(in, 0); }),
 		"[E] BgzfInflateThreadPoolReader: the number of threads must be at least 1\n");
 }
@@ -283,4 +284,25 @@ TEST(BgzfInflateThreadPoolReader, ReadersSharingAPool)
 	EXPECT_FALSE(pool.isInPanicMode());
 	pool.terminate();
 	pool.join();
+}
+
+// A reader whose pool failed has joined its workers but lives on; the threads of a pool started
+// after it may get the same thread ids, which must not clash with the failed pool's register.
+TEST(BgzfInflateThreadPoolReader, ReaderOpenedAfterAFailedOneStillHeld)
+{
+	SmallBlockFile const F = makeSmallBlockFile(400, 8);
+	std::string bad = F.file;
+	bad[F.ends[200] + 1] ^= 0x55;
+	std::string const expected = serialError(bad);
+	ASSERT_NE(expected, "no error");
+
+	std::vector<std::unique_ptr<std::istringstream>> streams;
+	std::vector<std::unique_ptr<BgzfInflateThreadPoolReader>> failed;
+	for (int i = 0; i < 3; ++i)
+	{
+		streams.emplace_back(new std::istringstream(bad));
+		failed.emplace_back(new BgzfInflateThreadPoolReader(*streams.back(), 4));
+		EXPECT_EQ(errorOf([&] { readAll(*failed.back()); }), expected);
+	}
+	EXPECT_EQ(readAllOwnPool(F.file, 4), F.data);
 }

@@ -51,13 +51,15 @@ TEST(KeyValueProgram, DispatchesVersionHelpToolAndErrors)
 		{{"p", "k=1"}, 7, true, ""},
 		{{"p", "k=x"}, 1, true, "Unable to parse argument x as type int\n\n"},
 		{{"p", "throwstd=1"}, 1, true, "plain failure\n"},
+		// an unknown key is warned about and the tool still runs
+		{{"p", "kk=2", "k=1"}, 7, true, "[W] unknown key kk ignored (did you mean k?)\n"},
 	};
 	for (auto const & c : cases)
 	{
 		bool ran = false;
 		testing::internal::CaptureStderr();
 		int const rc = orvane::KeyValueProgram::run(static_cast<int>(c.args.size()), const_cast<char **>(c.args.data()),
-			[] { return orvane::KeyValueProgram::entries_type{{"k=<[1]>", "a number"}}; },
+			[] { return orvane::KeyValueProgram::entries_type{{"k=<[1]>", "a number"}, {"throwstd=<[0]>", "fail"}}; },
 			[&ran](tarvic::util::ArgInfo const & A) {
 				ran = true;
 				if (A.hasArg("throwstd"))

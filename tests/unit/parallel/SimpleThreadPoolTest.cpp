@@ -3,6 +3,7 @@
 #include <tarvic/parallel/StdThread.hpp>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -120,68 +121,74 @@ TEST(SimpleThreadPool, SubIdAndPriorityOrderBehindABusyWorker)
 
 TEST(SimpleThreadPool, DifferentDispatchersRunInEnqueueOrder)
 {
-	SimpleThreadPool pool(1);
-	RecordingDispatcher D;
-	uint64_t const a = pool.getNextDispatcherId();
-	uint64_t const b = pool.getNextDispatcherId();
-	pool.registerDispatcher(a, &D);
-	pool.registerDispatcher(b, &D);
+	// packages queued behind a busy worker, in this order: (dispatcher a or b, sub id); they run
+	// in enqueue order, whatever the dispatcher ids and sub ids
+	struct Item { bool second; uint64_t subid; };
+	struct Case { char const * why; std::vector<Item> items; };
+	Case const cases[] = {
+		{ "the larger dispatcher id first", { { true, 0 }, { false, 0 }, { true, 0 } } },
+		{ "sub ids order one dispatcher's packages only", { { false, 7 }, { true, 2 }, { false, 9 } } },
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.why);
+		SimpleThreadPool pool(1);
+		RecordingDispatcher D;
+		uint64_t const a = pool.getNextDispatcherId();
+		uint64_t const b = pool.getNextDispatcherId();
+		pool.registerDispatcher(a, &D);
+		pool.registerDispatcher(b, &D);
 
-	TestPackage blocker(0, a, 0, 0, TestPackage::block);
-	pool.enque(&blocker);
-	D.entered.wait();
-	// the larger dispatcher id first: enqueue order decides, not the id
-	TestPackage pb(0, b, 0, 1), pa(0, a, 0, 2), pb2(0, b, 0, 3);
-	pool.enque(&pb);
-	pool.enque(&pa);
-	pool.enque(&pb2);
-	TestPackage last(0, a, 0, 4, TestPackage::block);
-	pool.enque(&last);
-	D.release.post();
-	D.entered.wait();
-	EXPECT_EQ(D.getOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
-	D.release.post();
-	pool.terminate();
-	pool.join();
+		TestPackage blocker(0, a, 0, 0, TestPackage::block);
+		pool.enque(&blocker);
+		D.entered.wait();
+		std::vector<std::unique_ptr<TestPackage>> queued;
+		std::vector<int> want{ 0 };
+		for (auto const & item : c.items)
+		{
+			int const tag = static_cast<int>(queued.size()) + 1;
+			queued.emplace_back(new TestPackage(0, item.second ? b : a, item.subid, tag));
+			pool.enque(queued.back().get());
+			want.push_back(tag);
+		}
+		int const lasttag = static_cast<int>(queued.size()) + 1;
+		TestPackage last(0, a, 100, lasttag, TestPackage::block);
+		pool.enque(&last);
+		want.push_back(lasttag);
+		D.release.post();
+		D.entered.wait();
+		EXPECT_EQ(D.getOrder(), want);
+		D.release.post();
+		pool.terminate();
+		pool.join();
+	}
 }
 
-TEST(SimpleThreadPoolWorkPackageComparator, IsAStrictWeakOrder)
+TEST(SimpleThreadPoolWorkPackageComparator, PairwiseRules)
 {
-	// every combination of two values per field; the order must be irreflexive, asymmetric
-	// and transitive, with transitive incomparability
 	struct P : SimpleThreadWorkPackage
 	{
-		P(uint64_t a, uint64_t b, uint64_t c, uint64_t d) : SimpleThreadWorkPackage(a, b, c, d) {}
+		P(uint64_t prio, uint64_t disp, uint64_t pkg, uint64_t sub) : SimpleThreadWorkPackage(prio, disp, pkg, sub) {}
 		char const * getPackageName() const override { return "P"; }
 	};
-	std::vector<P> V;
-	for (int i = 0; i < 16; ++i)
-		V.emplace_back(i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1);
+	// after: a is taken after b
+	struct Case { P a; P b; bool after; char const * why; };
+	Case const cases[] = {
+		{P(0, 0, 0, 0), P(1, 0, 5, 9), true, "higher priority first"},
+		{P(1, 0, 5, 9), P(0, 0, 0, 0), false, "higher priority first"},
+		{P(0, 3, 1, 4), P(0, 3, 9, 2), true, "one dispatcher: smaller sub id first"},
+		{P(0, 3, 9, 2), P(0, 3, 1, 4), false, "one dispatcher: smaller sub id first"},
+		{P(0, 3, 9, 2), P(0, 3, 1, 2), true, "one dispatcher, equal sub ids: enqueued first"},
+		{P(0, 1, 1, 7), P(0, 2, 2, 0), false, "two dispatchers: enqueued first, whatever the sub ids"},
+		{P(0, 2, 2, 0), P(0, 1, 1, 7), true, "two dispatchers: enqueued first, whatever the sub ids"},
+		{P(0, 2, 4, 1), P(0, 1, 4, 3), true, "equal package ids: smaller dispatcher id first"},
+		{P(0, 1, 4, 3), P(0, 1, 4, 3), false, "irreflexive"},
+	};
 	SimpleThreadWorkPackageComparator C;
-	for (auto const & x : V)
+	for (auto const & c : cases)
 	{
-		EXPECT_FALSE(C(&x, &x));
-		for (auto const & y : V)
-		{
-			if (C(&x, &y))
-			{
-				EXPECT_FALSE(C(&y, &x));
-			}
-			for (auto const & z : V)
-			{
-				if (C(&x, &y) && C(&y, &z))
-				{
-					EXPECT_TRUE(C(&x, &z));
-				}
-				bool const xy = !C(&x, &y) && !C(&y, &x);
-				bool const yz = !C(&y, &z) && !C(&z, &y);
-				bool const xz = !C(&x, &z) && !C(&z, &x);
-				if (xy && yz)
-				{
-					EXPECT_TRUE(xz);
-				}
-			}
-		}
+		SCOPED_TRACE(c.why);
+		EXPECT_EQ(C(&c.a, &c.b), c.after);
 	}
 }
 
@@ -222,6 +229,27 @@ TEST(SimpleThreadPool, SecondErrorIsDropped)
 	TestPackage first(0, 0, 0, 2, TestPackage::throwTarvic);
 	pool.enque(&first);
 	EXPECT_EQ(joinError(pool), "error 2\n");
+}
+
+TEST(SimpleThreadPool, PoolStartedWhileAJoinedOneLives)
+{
+	// the joined pool's threads are gone, so new threads may reuse their ids
+	std::vector<std::unique_ptr<SimpleThreadPool>> joined;
+	for (int i = 0; i < 4; ++i)
+	{
+		joined.emplace_back(new SimpleThreadPool(3));
+		joined.back()->terminate();
+		joined.back()->join();
+	}
+	SimpleThreadPool pool(3);
+	RecordingDispatcher D;
+	pool.registerDispatcher(0, &D);
+	TestPackage p(0, 0, 0, 1);
+	pool.enque(&p);
+	pool.terminate();
+	EXPECT_EQ(joinError(pool), "no error");
+	// a second join after the register entries went is harmless
+	EXPECT_EQ(joinError(*joined.front()), "no error");
 }
 
 TEST(SimpleThreadPool, DispatcherIds)

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,10 +61,12 @@ namespace
 
 TEST(TempFileRemovalContainer, SignalsRemoveFilesAndKillTheProcess)
 {
-	for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP})
+	for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGXFSZ})
 	{
 		TestDir D;
 		int const status = runChild([&] {
+			struct rlimit rl = {0, 0};
+			setrlimit(RLIMIT_CORE, &rl);
 			makeTempFiles(D("tmp"), 3);
 			TempFileRemovalContainer::addTempDirectory(D("tmpdir"));
 			mkdir(D("tmpdir").c_str(), 0700);
@@ -78,18 +81,59 @@ TEST(TempFileRemovalContainer, SignalsRemoveFilesAndKillTheProcess)
 	}
 }
 
-TEST(TempFileRemovalContainer, IgnoredSignalIsTreatedLikeTheDefault)
+TEST(TempFileRemovalContainer, IgnoredSignalStaysIgnoredAndExitStillRemoves)
+{
+	// a run under nohup (SIGHUP ignored) or a background job of a script (SIGINT ignored)
+	// must survive those signals; its temporary files go at exit
+	for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGXFSZ})
+	{
+		SCOPED_TRACE(sig);
+		TestDir D;
+		int const status = runChild([&] {
+			signal(sig, SIG_IGN);
+			makeTempFiles(D("tmp"), 2);
+			struct sigaction sa;
+			sigaction(sig, nullptr, &sa);
+			if (sa.sa_handler != SIG_IGN)
+				_exit(2);
+			kill(getpid(), sig);
+			if (!exists(D("tmp_0")))
+				_exit(3);
+			exit(7);
+		});
+		ASSERT_TRUE(WIFEXITED(status)) << status;
+		EXPECT_EQ(WEXITSTATUS(status), 7);
+		EXPECT_FALSE(exists(D("tmp_0")));
+		EXPECT_FALSE(exists(D("tmp_1")));
+	}
+}
+
+TEST(TempFileRemovalContainer, FileSizeLimitRemovesFilesWithAMessage)
 {
 	TestDir D;
+	int err[2];
+	ASSERT_EQ(pipe(err), 0);
 	int const status = runChild([&] {
-		signal(SIGPIPE, SIG_IGN);
+		close(err[0]);
+		dup2(err[1], 2);
+		// no core file from the re-raised signal
+		struct rlimit rl = {0, 0};
+		setrlimit(RLIMIT_CORE, &rl);
 		makeTempFiles(D("tmp"), 2);
-		kill(getpid(), SIGPIPE);
+		kill(getpid(), SIGXFSZ);
 		_exit(99);
 	});
+	close(err[1]);
+	std::string text;
+	char buf[256];
+	for (ssize_t n; (n = read(err[0], buf, sizeof(buf))) > 0;)
+		text.append(buf, n);
+	close(err[0]);
 	ASSERT_TRUE(WIFSIGNALED(status)) << status;
-	EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+	EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 	EXPECT_FALSE(exists(D("tmp_0")));
+	EXPECT_FALSE(exists(D("tmp_1")));
+	EXPECT_NE(text.find("file size limit"), std::string::npos) << text;
 }
 
 TEST(TempFileRemovalContainer, EarlierHandlerIsCalledAfterRemoval)

@@ -47,18 +47,31 @@ TEST(UTF8, CodesAtEveryLengthBoundary)
 
 TEST(UTF8, OutOfRangeValueThrows)
 {
-	tarvic::util::CountPutObject C;
-	try
+	// 64-bit values at and above 2^32 are refused as such, not cut to their low 32 bits first
+	struct Case { uint64_t x; char const * message; };
+	Case const cases[] = {
+		{0x80000000u, "Value 2147483648 passed to encodeUTF8 is out of range for code."},
+		{0xFFFFFFFFu, "Value 4294967295 passed to encodeUTF8 is out of range for code."},
+		{uint64_t(1) << 32, "Value 4294967296 passed to encodeUTF8 is out of range for code."},
+		{(uint64_t(1) << 32) + 5, "Value 4294967301 passed to encodeUTF8 is out of range for code."},
+		{~uint64_t(0), "Value 18446744073709551615 passed to encodeUTF8 is out of range for code."},
+	};
+	for (auto const & c : cases)
 	{
-		UTF8::encodeUTF8(0x80000000u, C);
-		FAIL();
+		SCOPED_TRACE(c.x);
+		tarvic::util::CountPutObject C;
+		try
+		{
+			UTF8::encodeUTF8(c.x, C);
+			ADD_FAILURE() << "no exception";
+		}
+		catch (std::exception const & ex)
+		{
+			EXPECT_STREQ(ex.what(), c.message);
+		}
+		EXPECT_EQ(C.c, 0u);
+		EXPECT_THROW(UTF8::lengthUTF8(c.x), tarvic::exception::TarvicException);
 	}
-	catch (std::exception const & ex)
-	{
-		EXPECT_STREQ(ex.what(), "Value 2147483648 passed to encodeUTF8 is out of range for code.");
-	}
-	EXPECT_EQ(C.c, 0u);
-	EXPECT_THROW(UTF8::lengthUTF8(0xFFFFFFFFu), tarvic::exception::TarvicException);
 }
 
 TEST(UTF8, BadInputIsReported)
