@@ -1,5 +1,6 @@
 #include <tarvic/alnio/BamAlignment.hpp>
 
+#include <limits>
 #include <sstream>
 
 namespace tarvic
@@ -41,6 +42,30 @@ namespace tarvic
 				rp += l;
 			}
 			recordLength = wp - D;
+		}
+
+		void BamAlignment::replaceSequence(BamSeqEncodeTable const & table, char const * seq, char const * qual, uint64_t const n,
+			D_array_type & B)
+		{
+			if (n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+			{
+				tarvic::exception::TarvicException se;
+				se.getStream() << "BamAlignment::replaceSequence: a sequence of " << n << " bases does not fit a BAM record" << std::endl;
+				se.finish();
+				throw se;
+			}
+			uint64_t const lseq = static_cast<uint32_t>(getLseq());
+			uint64_t const pre = getNumPreSeqBytes();
+			uint64_t const post = getNumPostSeqBytes();
+			buffer_type buffer(B, 0);
+			buffer.reserveMore(pre + (n + 1) / 2 + n + (post - lseq));
+			buffer.put(data.begin(), pre);
+			BamAlignmentEncoderBase::encodeSeq(buffer, table, seq, static_cast<uint32_t>(n));
+			for (uint64_t i = 0; i < n; ++i)
+				buffer.bufferPush(static_cast<uint8_t>(static_cast<uint8_t>(qual[i]) - 33));
+			buffer.put(data.begin() + recordLength - (post - lseq), post - lseq);
+			takeRecordFrom(buffer, B);
+			putSeqLen(n);
 		}
 
 		void BamAlignment::putAuxString(std::string const & tag, std::string const & value)

@@ -19,6 +19,8 @@
 #include <tarvic/alnio/BamAlignmentDecoderBase.hpp>
 #include <tarvic/alnio/BamAlignmentEncoderBase.hpp>
 #include <tarvic/alnio/BamAlignmentReg2Bin.hpp>
+#include <tarvic/alnio/BamSeqEncodeTable.hpp>
+#include <tarvic/alnio/MdStringComputationContext.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/EntityBuffer.hpp>
@@ -257,6 +259,97 @@ namespace tarvic
 			void putRank(char const * tag, uint64_t const rank);
 			void putRank(std::string const & tag, uint64_t const rank) { putRank(tag.c_str(), rank); }
 
+			/* clips, CIGAR rewriting, MD and NM (BamAlignmentDecoderBase, BamAlignmentEncoderBase) */
+			typedef BamAlignmentDecoderBase::cigar_pair_type cigar_pair_type;
+			typedef BamAlignmentDecoderBase::cigar_pair_array_type cigar_pair_array_type;
+			typedef BamAlignmentDecoderBase::md_token_array_type md_token_array_type;
+			typedef BamAlignmentDecoderBase::char_array_type char_array_type;
+			typedef tarvic::autoarray::AutoArray<uint32_t> code_array_type;
+
+			uint64_t getFrontSoftClipping() const { return BamAlignmentDecoderBase::getFrontSoftClipping(D()); }
+			uint64_t getFrontHardClipping() const { return BamAlignmentDecoderBase::getFrontHardClipping(D()); }
+			uint64_t getBackSoftClipping() const { return BamAlignmentDecoderBase::getBackSoftClipping(D()); }
+			uint64_t getBackHardClipping() const { return BamAlignmentDecoderBase::getBackHardClipping(D()); }
+			CigarRunLengthDecoder getCigarRunLengthDecoder() const { return BamAlignmentDecoderBase::getCigarRunLengthDecoder(D()); }
+			void putCigarLen(uint64_t const n) { BamAlignmentEncoderBase::putCigarLen(data.begin(), n); }
+			void putSeqLen(uint64_t const n) { BamAlignmentEncoderBase::putSeqLen(data.begin(), n); }
+			static bool traceHaveMatchOp(uint8_t const * D) { return BamAlignmentDecoderBase::traceHaveMatchOp(D); }
+			bool traveHaveMatchOp() const { return BamAlignmentDecoderBase::traceHaveMatchOp(D()); }
+			bool checkReadACGT() const { return BamAlignmentDecoderBase::checkReadACGT(D()); }
+
+			uint64_t normalizeCigar(md_token_array_type & T, char_array_type & R, char_array_type & S, code_array_type & O,
+				cigar_pair_array_type & P) const
+			{
+				return BamAlignmentDecoderBase::normalizeCigar(D(), recordLength, T, R, S, O, P);
+			}
+			// rewrites M operations as = and X (through the MD field); records without M stay untouched
+			void ensureNormalizedCigar(md_token_array_type & T, char_array_type & R, char_array_type & S, code_array_type & O,
+				cigar_pair_array_type & P, D_array_type & B)
+			{
+				if (traveHaveMatchOp())
+				{
+					uint64_t const n = normalizeCigar(T, R, S, O, P);
+					replaceCigarString(P.begin(), n, B);
+				}
+			}
+
+			/*
+			 * Replaces the CIGAR by n (operation, length) pairs; name, sequence, qualities and aux
+			 * fields stay byte for byte. The count is stored by putCigarLen; with at most 65,535
+			 * operations the bin is then recomputed from the new reference span, above that the
+			 * bin field holds the count's high bits. B is scratch and receives the old storage.
+			 * The record changes only once the new bytes are complete.
+			 */
+			template<typename cigar_iterator>
+			void replaceCigarString(cigar_iterator ops, uint64_t const n, D_array_type & B)
+			{
+				uint64_t const pre = getNumPreCigarBytes();
+				uint64_t const post = getNumPostCigarBytes();
+				buffer_type buffer(B, 0);
+				buffer.reserveMore(pre + 4 * n + post);
+				buffer.put(data.begin(), pre);
+				BamAlignmentEncoderBase::encodeCigar(buffer, ops, static_cast<uint32_t>(n));
+				buffer.put(data.begin() + pre + getNumCigarBytes(), post);
+				takeRecordFrom(buffer, B);
+				putCigarLen(n);
+				if (n <= 0xFFFFu)
+					BamAlignmentEncoderBase::putBin(data.begin(), static_cast<uint32_t>(computeBin()));
+			}
+
+			/*
+			 * Replaces sequence and qualities by the n bases of seq (letters of "=ACMGRSVTWYHKDBN",
+			 * either case; another character throws encodeSeq's error) and the n quality characters
+			 * of qual (offset 33); the aux fields stay byte for byte. B as for replaceCigarString.
+			 */
+			void replaceSequence(BamSeqEncodeTable const & table, char const * seq, char const * qual, uint64_t const n,
+				D_array_type & B);
+
+			// MD and NM of this record against ref (refAvailable bases readable from ref)
+			void calculateMd(MdStringComputationContext & context, char const * ref, uint64_t const refAvailable,
+				bool const warnChanges = false, std::ostream * warnStream = nullptr) const
+			{
+				BamAlignmentDecoderBase::calculateMd(D(), recordLength, context, ref, refAvailable,
+					BamAlignmentDecoderBase::getSeq(D()), static_cast<uint32_t>(getLseq()), warnChanges, warnStream);
+			}
+			uint64_t getMdTokens(md_token_array_type & T) const { return BamAlignmentDecoderBase::getMdTokens(D(), recordLength, T); }
+			uint64_t getReferenceStretch(md_token_array_type & T, char_array_type & R, char_array_type & S) const
+			{
+				return BamAlignmentDecoderBase::getReferenceStretch(D(), recordLength, T, R, S);
+			}
+			bool getAuxAsNumber(char const * tag, int32_t & value) const
+			{
+				return BamAlignmentDecoderBase::getAuxAsNumber(D(), recordLength, tag, value);
+			}
+
+			private:
+			// the buffer's bytes become the record; B receives the record's previous storage
+			void takeRecordFrom(buffer_type & buffer, D_array_type & B)
+			{
+				recordLength = buffer.swapBuffer(data);
+				B.swap(buffer.storage);
+			}
+
+			public:
 			int64_t computeBin(unsigned int const minShift = 14, unsigned int const depth = 5) const
 			{
 				int64_t const pos = getPos();

@@ -21,14 +21,17 @@
 
 #include <tarvic/alnio/BamAlignmentValidityResult.hpp>
 #include <tarvic/alnio/BamAuxFilterVector.hpp>
+#include <tarvic/alnio/CigarRunLengthDecoder.hpp>
 #include <tarvic/alnio/DecoderBase.hpp>
 #include <tarvic/alnio/QnameValidTable.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/fastx/DNABaseCodes.hpp>
 #include <tarvic/hashing/EvaHash.hpp>
 
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -39,6 +42,7 @@ namespace tarvic
 	{
 		struct BamHeader;
 		struct BamFormatAuxiliary;
+		struct MdStringComputationContext;
 
 		enum bam_flags
 		{
@@ -324,6 +328,137 @@ namespace tarvic
 			static uint32_t getLReadNameWrapped(uint8_t const * B, uint64_t const size, uint64_t const off) { return getBinMQNLWrapped(B, size, off) & 0xFF; }
 			static uint32_t getFlagsWrapped(uint8_t const * B, uint64_t const size, uint64_t const off) { return getFlagNCWrapped(B, size, off) >> 16; }
 			static uint64_t getReadNameOffset(uint64_t const size, uint64_t const off) { return (off + 32) & (size - 1); }
+
+			/*
+			 * CIGAR walks, clips and base checks (BamAlignmentDecoderBaseCigar.cpp).
+			 * Clip lengths: front soft = the S lengths among the leading S and H operations,
+			 * front hard = the leading run of H; the back forms the same from the end.
+			 */
+			typedef std::pair<uint32_t, uint32_t> cigar_pair_type;
+			typedef tarvic::autoarray::AutoArray<cigar_pair_type> cigar_pair_array_type;
+			static CigarRunLengthDecoder getCigarRunLengthDecoder(uint8_t const * D)
+			{
+				return CigarRunLengthDecoder(getCigar(D), getNCigar(D));
+			}
+			static uint64_t getFrontSoftClipping(uint8_t const * D);
+			static uint64_t getFrontHardClipping(uint8_t const * D);
+			static uint64_t getBackSoftClipping(uint8_t const * D);
+			static uint64_t getBackHardClipping(uint8_t const * D);
+			// true when some operation is M
+			static bool traceHaveMatchOp(uint8_t const * D);
+			static bool isDecodedACGTUnchecked(unsigned int const code) { return code == 1 || code == 2 || code == 4 || code == 8; }
+			// every base is A, C, G or T (an empty read passes)
+			static bool checkReadACGT(uint8_t const * D);
+
+			/*
+			 * MD and NM (BamAlignmentDecoderBaseMd.cpp).
+			 *
+			 * A base pair matches only when both bases are A, C, G or T (either case) and equal;
+			 * N never matches N. MD letters are written in upper case, as the SAM MD grammar
+			 * has them.
+			 *
+			 * calculateMd(D, blocksize, context, ref, refAvailable, seq, seqlen, warnChanges,
+			 * warnStream): ref points at the reference base under the first reference-consuming
+			 * operation and refAvailable bases may be read from it (up to the contig end); seq
+			 * is the packed read of seqlen bases. Leaves MD, NM and the four comparison flags with
+			 * the stored MD/NM in the context (see MdStringComputationContext); an unmapped
+			 * record only clears anyDiffers. Throws a TarvicException when the CIGAR runs past
+			 * the reference ("... runs past the end of the reference ...") or does not consume
+			 * exactly seqlen read bases ("BamAlignmentDecoderBase::calculateMd: readpos=..."):
+			 * a CIGAR needing more bases than the read (or reference) has is refused before
+			 * anything is read; one needing fewer is reported after the results are stored.
+			 *
+			 * getMdTokens: the MD text as count and character tokens (letters upper-cased); 0
+			 * without an MD text field. getReferenceStretch: the reference bases under the
+			 * alignment rebuilt from read, CIGAR and MD into S (R receives the decoded read,
+			 * T is scratch); throws "[E] BamAlignmentDecoderBase::getReferenceStretch: ..." for
+			 * a missing or inconsistent MD or an N operation. getAuxAsNumber: the integer value
+			 * of an A, c, C, s, S, i, I or f field (a float truncated towards zero).
+			 */
+			struct MdFieldToken
+			{
+				enum md_field_type : uint32_t { md_field_number = 0, md_field_sym = 1 };
+				md_field_type type;
+				int64_t number;
+				char sym;
+
+				MdFieldToken() {}
+				explicit MdFieldToken(int64_t const rnumber) : type(md_field_number), number(rnumber), sym(0) {}
+				explicit MdFieldToken(char const rsym) : type(md_field_sym), number(0), sym(rsym) {}
+			};
+			typedef tarvic::autoarray::AutoArray<MdFieldToken> md_token_array_type;
+			typedef tarvic::autoarray::AutoArray<char> char_array_type;
+
+			// decimal digits of v at p (no sign, no leading zeros); returns the end
+			static char * putNumber(char * p, uint64_t v);
+			static void calculateMd(uint8_t const * D, uint64_t const blocksize, MdStringComputationContext & context,
+				char const * ref, uint64_t const refAvailable, uint8_t const * seq, uint64_t const seqlen,
+				bool const warnChanges = false, std::ostream * warnStream = nullptr);
+			static uint64_t getMdTokens(uint8_t const * D, uint64_t const blocksize, md_token_array_type & T);
+			static uint64_t getReferenceStretch(uint8_t const * D, uint64_t const blocksize, md_token_array_type & T,
+				char_array_type & R, char_array_type & S);
+			static bool getAuxAsNumber(uint8_t const * D, uint64_t const blocksize, char const * tag, int32_t & value);
+
+			/*
+			 * =/X normalisation: every M column becomes = (the bases match by the rule above) or
+			 * X, and equal neighbouring codes merge. Without an M operation P receives the record's
+			 * own pairs. The reference under M comes from the MD field (getReferenceStretch and
+			 * its errors). O is scratch; returns the number of pairs written to P from index 0.
+			 */
+			static uint64_t normalizeCigar(uint8_t const * D, uint64_t const blocksize, md_token_array_type & T,
+				char_array_type & R, char_array_type & S, tarvic::autoarray::AutoArray<uint32_t> & O, cigar_pair_array_type & P);
+			static bool basesMatch(char const refBase, char const readBase)
+			{
+				uint8_t const c = tarvic::fastx::mapChar(refBase);
+				return c < 4 && c == tarvic::fastx::mapChar(readBase);
+			}
+			template<typename ref_iterator, typename read_iterator>
+			static uint64_t normalizeCigar(uint8_t const * D, tarvic::autoarray::AutoArray<uint32_t> & O, cigar_pair_array_type & P,
+				ref_iterator ref, read_iterator read)
+			{
+				uint64_t o = 0;
+				CigarRunLengthDecoder dec = getCigarRunLengthDecoder(D);
+				cigar_pair_type op;
+				while (dec.getNext(op))
+				{
+					O.ensureSize(o + op.second);
+					uint32_t * out = O.begin() + o;
+					o += op.second;
+					switch (op.first)
+					{
+						case TARVIC_ALNIO_CMATCH:
+							for (uint32_t i = 0; i < op.second; ++i)
+								*(out++) = basesMatch(*(ref++), *(read++)) ? TARVIC_ALNIO_CEQUAL : TARVIC_ALNIO_CDIFF;
+							break;
+						case TARVIC_ALNIO_CINS: case TARVIC_ALNIO_CSOFT_CLIP:
+							std::fill(out, out + op.second, op.first);
+							read += op.second;
+							break;
+						case TARVIC_ALNIO_CDEL: case TARVIC_ALNIO_CREF_SKIP:
+							std::fill(out, out + op.second, op.first);
+							ref += op.second;
+							break;
+						case TARVIC_ALNIO_CEQUAL: case TARVIC_ALNIO_CDIFF:
+							std::fill(out, out + op.second, op.first);
+							ref += op.second;
+							read += op.second;
+							break;
+						default:
+							std::fill(out, out + op.second, op.first);
+							break;
+					}
+				}
+				uint64_t np = 0;
+				for (uint64_t i = 0; i < o;)
+				{
+					uint64_t j = i + 1;
+					while (j < o && O[j] == O[i])
+						++j;
+					P.push(np, cigar_pair_type(O[i], static_cast<uint32_t>(j - i)));
+					i = j;
+				}
+				return np;
+			}
 
 			/* names and validity */
 			static bool nameValid(char const * a, char const * e)

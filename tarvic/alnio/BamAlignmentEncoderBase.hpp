@@ -53,6 +53,22 @@ namespace tarvic
 			static void putPos(uint8_t * A, int32_t const v) { putLESingle<int32_t>(A, 4, v); }
 			static void putNextRefId(uint8_t * A, int32_t const v) { putLESingle<int32_t>(A, 20, v); }
 			static void putFlags(uint8_t * A, uint32_t const flags) { putLESingle<uint16_t>(A, 14, static_cast<uint16_t>(flags)); }
+			static void putBin(uint8_t * A, uint32_t const bin) { putLESingle<uint16_t>(A, 10, static_cast<uint16_t>(bin)); }
+			// the CIGAR count: low 16 bits in n_cigar_op; above 65,535 the flag bit 0x8000 is set and
+			// the high 16 bits go to the bin field, otherwise the bit is cleared (the bin is kept)
+			static void putCigarLen(uint8_t * A, uint64_t const n)
+			{
+				putLESingle<uint16_t>(A, 12, static_cast<uint16_t>(n & 0xFFFFu));
+				uint32_t const flags = BamAlignmentDecoderBase::getFlags(A);
+				if (n <= 0xFFFFu)
+					putFlags(A, flags & ~static_cast<uint32_t>(TARVIC_ALNIO_FCIGAR32));
+				else
+				{
+					putFlags(A, flags | TARVIC_ALNIO_FCIGAR32);
+					putBin(A, static_cast<uint32_t>((n >> 16) & 0xFFFFu));
+				}
+			}
+			static void putSeqLen(uint8_t * A, uint64_t const n) { putLESingle<uint32_t>(A, 16, static_cast<uint32_t>(n)); }
 
 			template<typename cigar_iterator>
 			static uint32_t endpos(int64_t const pos, cigar_iterator cigar, uint32_t const ncigar)
