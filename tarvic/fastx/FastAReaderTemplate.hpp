@@ -97,6 +97,42 @@ namespace tarvic
 				}
 			}
 
+			// true when [p, e) holds a white-space byte: isspace of the C locale, written so that
+			// the compiler can test many bytes at once
+			static bool hasSpace(uint8_t const * p, uint8_t const * const e)
+			{
+				unsigned int acc = 0;
+				for (; p != e; ++p)
+					acc |= (*p == ' ') | (static_cast<uint8_t>(*p - 9) < 5);
+				return acc != 0;
+			}
+
+			// appends [p, e) to the sequence buffer without its white space, a line at a time
+			void appendWithoutSpace(uint8_t const * p, uint8_t const * const e)
+			{
+				patbuffer.reserveMore(e - p);
+				char * out = patbuffer.buffer + patbuffer.length;
+				bool const * const nonspace = ST.nonSpaceFlags.begin();
+				while (p != e)
+				{
+					void const * const q = std::memchr(p, '\n', e - p);
+					uint8_t const * const le = q ? static_cast<uint8_t const *>(q) : e;
+					if (!hasSpace(p, le))
+					{
+						std::memcpy(out, p, le - p);
+						out += le - p;
+					}
+					else
+						for (uint8_t const * c = p; c != le; ++c)
+						{
+							*out = static_cast<char>(*c);
+							out += nonspace[*c];
+						}
+					p = q ? le + 1 : le;
+				}
+				patbuffer.length = out - patbuffer.buffer;
+			}
+
 			bool getNextPatternUnlocked(pattern_type & pattern)
 			{
 				if (!stateAtMarker || nextid >= fqint.high)
@@ -125,29 +161,17 @@ namespace tarvic
 
 				patbuffer.reset();
 				bool atMarker = false;
-				bool const * const nonspace = ST.nonSpaceFlags.begin();
 				while (!atMarker && reader_base::fill())
 				{
-					uint8_t const * pc = reader_base::pc;
-					uint8_t const * const pe = reader_base::pe;
-					patbuffer.reserveMore(pe - pc);
-					char * out = patbuffer.buffer + patbuffer.length;
-					uint8_t const * const start = pc;
-					for (; pc != pe; ++pc)
-					{
-						uint8_t const v = *pc;
-						if (v == '>')
-						{
-							atMarker = true;
-							++pc;
-							break;
-						}
-						*out = static_cast<char>(v);
-						out += nonspace[v];
-					}
-					patbuffer.length = out - patbuffer.buffer;
-					reader_base::consume(pc - start);
-					reader_base::pc = pc;
+					uint8_t const * const pc = reader_base::pc;
+					uint64_t const n = reader_base::pe - pc;
+					void const * const q = std::memchr(pc, '>', n);
+					uint64_t const take = q ? (static_cast<uint8_t const *>(q) - pc) : n;
+					appendWithoutSpace(pc, pc + take);
+					uint64_t const used = q ? take + 1 : take;
+					reader_base::pc += used;
+					reader_base::consume(used);
+					atMarker = (q != nullptr);
 				}
 
 				pattern.spattern.assign(patbuffer.begin(), patbuffer.length);

@@ -55,16 +55,21 @@ namespace tarvic
 			std::ostream & printMultiLine(std::ostream & out, unsigned int const width) const
 			{
 				assert(width >= 1);
-				out.put('>');
-				out.write(sid.data(), sid.size());
-				out.put('\n');
+				// the record is assembled in one reused buffer and written at once
+				thread_local std::string text;
+				text.clear();
+				text.reserve(sid.size() + 2 + (pattern ? patlen + patlen / width + 1 : 0));
+				text.push_back('>');
+				text.append(sid);
+				text.push_back('\n');
 				if (pattern)
 					for (uint64_t i = 0; i < patlen; i += width)
 					{
 						uint64_t const n = (patlen - i < width) ? (patlen - i) : width;
-						out.write(pattern + i, n);
-						out.put('\n');
+						text.append(pattern + i, n);
+						text.push_back('\n');
 					}
+				out.write(text.data(), text.size());
 				return out;
 			}
 		};
