@@ -7,11 +7,14 @@
 // A failed read of the input (a damaged gzip member, a read error) or a failed write of the
 // output ends the run with status 1, so a short output never looks complete.
 #include <orvane/Licensing.hpp>
+#include <tarvic/aio/PosixFdInputStreamBuffer.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/FastAReaderTemplate.hpp>
 #include <tarvic/lz/GzipOutputStream.hpp>
 #include <tarvic/lz/PlainOrGzipStream.hpp>
 #include <tarvic/util/ArgParser.hpp>
+
+#include <unistd.h>
 
 #include <cctype>
 #include <exception>
@@ -35,7 +38,12 @@ static uint64_t getDefaultLineLength() { return 80; }
 
 static int seqpatternpick(tarvic::util::ArgParser const & arg)
 {
-	tarvic::lz::PlainOrGzipStream in(std::cin, 64 * 1024, 64 * 1024);
+	// standard input through a buffer of 1 MB: plain input is read straight from it, and reads
+	// of 1 MB rather than of the reader's 16 kB chunks keep a file on a busy disk streaming
+	tarvic::aio::PosixFdInputStreamBuffer stdinbuffer(STDIN_FILENO, false, "standard input", 1024 * 1024);
+	std::istream stdinstream(&stdinbuffer);
+	stdinstream.exceptions(std::ios::badbit);
+	tarvic::lz::PlainOrGzipStream in(stdinstream, 64 * 1024, 64 * 1024);
 	tarvic::fastx::StreamFastAReaderWrapper reader(in);
 
 	uint64_t const cols = arg.uniqueArgPresent("l") ? arg.getUnsignedNumericArg("l") : getDefaultLineLength();

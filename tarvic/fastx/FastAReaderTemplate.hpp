@@ -97,14 +97,22 @@ namespace tarvic
 				}
 			}
 
-			// true when [p, e) holds a white-space byte: isspace of the C locale, written so that
-			// the compiler can test many bytes at once
-			static bool hasSpace(uint8_t const * p, uint8_t const * const e)
+			// false only when [p, e) holds no byte below 33, hence no white space (isspace of the
+			// C locale is 9 to 13 and 32); tested eight bytes at a time
+			static bool mayHaveSpace(uint8_t const * p, uint8_t const * const e)
 			{
-				unsigned int acc = 0;
+				uint64_t const ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+				for (; e - p >= 8; p += 8)
+				{
+					uint64_t w;
+					std::memcpy(&w, p, 8);
+					if ((w - ones * 33) & ~w & highs)
+						return true;
+				}
 				for (; p != e; ++p)
-					acc |= (*p == ' ') | (static_cast<uint8_t>(*p - 9) < 5);
-				return acc != 0;
+					if (*p < 33)
+						return true;
+				return false;
 			}
 
 			// appends [p, e) to the sequence buffer without its white space, a line at a time
@@ -117,7 +125,7 @@ namespace tarvic
 				{
 					void const * const q = std::memchr(p, '\n', e - p);
 					uint8_t const * const le = q ? static_cast<uint8_t const *>(q) : e;
-					if (!hasSpace(p, le))
+					if (!mayHaveSpace(p, le))
 					{
 						std::memcpy(out, p, le - p);
 						out += le - p;
