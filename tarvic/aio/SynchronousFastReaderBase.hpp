@@ -12,6 +12,7 @@
 #define TARVIC_AIO_SYNCHRONOUSFASTREADERBASE_HPP
 #include <tarvic/aio/InputStreamInstance.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/fastx/FastReaderCharacterBase.hpp>
 #include <tarvic/util/GetFileSize.hpp>
 #include <cstdint>
 #include <string>
@@ -21,20 +22,17 @@ namespace tarvic
 {
 	namespace aio
 	{
-		struct SynchronousFastReaderBase
+		struct SynchronousFastReaderBase : public tarvic::fastx::FastReaderCharacterBase<SynchronousFastReaderBase>
 		{
 			std::vector<std::string> filenames;
 			uint64_t fileid;
 			InputStreamInstance::unique_ptr_type stream;
 			tarvic::autoarray::AutoArray<uint8_t> buffer;
-			uint8_t const * pc;
-			uint8_t const * pe;
-			uint64_t c;
 
 			static std::vector<std::string> singleToList(std::string const & name) { return std::vector<std::string>(1, name); }
 
 			SynchronousFastReaderBase(std::string const & filename, uint32_t const /* numbuffers */, uint32_t const chunksize, uint64_t const offset)
-			: filenames(singleToList(filename)), fileid(0), buffer(chunksize ? chunksize : 1, false), pc(buffer.begin()), pe(buffer.begin()), c(0)
+			: filenames(singleToList(filename)), fileid(0), buffer(chunksize ? chunksize : 1, false)
 			{
 				setupInput(offset);
 			}
@@ -74,17 +72,6 @@ namespace tarvic
 				return pc != pe;
 			}
 
-			void consume(uint64_t const n) { c += n; }
-
-			int getNextCharacter()
-			{
-				if (!fill())
-					return -1;
-				++c;
-				return *pc++;
-			}
-
-			uint64_t getC() const { return c; }
 		};
 	}
 }

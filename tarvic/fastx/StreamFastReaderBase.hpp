@@ -13,6 +13,7 @@
 #ifndef TARVIC_FASTX_STREAMFASTREADERBASE_HPP
 #define TARVIC_FASTX_STREAMFASTREADERBASE_HPP
 #include <tarvic/autoarray/AutoArray.hpp>
+#include <tarvic/fastx/FastReaderCharacterBase.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <cstdint>
 #include <istream>
@@ -21,16 +22,13 @@ namespace tarvic
 {
 	namespace fastx
 	{
-		struct StreamFastReaderBase
+		struct StreamFastReaderBase : public tarvic::fastx::FastReaderCharacterBase<StreamFastReaderBase>
 		{
 			std::istream * in;
 			tarvic::autoarray::AutoArray<uint8_t> buffer;
-			uint8_t const * pc;
-			uint8_t const * pe;
-			uint64_t c;
 
 			StreamFastReaderBase(std::istream * rin, uint64_t const chunksize)
-			: in(rin), buffer(chunksize ? chunksize : 1, false), pc(buffer.begin()), pe(buffer.begin()), c(0) {}
+			: in(rin), buffer(chunksize ? chunksize : 1, false) {}
 
 			bool fill()
 			{
@@ -49,17 +47,6 @@ namespace tarvic
 				return pc != pe;
 			}
 
-			void consume(uint64_t const n) { c += n; }
-
-			int getNextCharacter()
-			{
-				if (!fill())
-					return -1;
-				++c;
-				return *pc++;
-			}
-
-			uint64_t getC() const { return c; }
 		};
 	}
 }

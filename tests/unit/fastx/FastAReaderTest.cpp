@@ -60,7 +60,7 @@ TEST(FastAReader, SplitsAndCleansRecords)
 	std::vector<Case> const cases{
 		{"text before the first marker is lost", "junk\nmore>x\n>a b\nAC\nGT\n", {{"x", ""}, {"a b", "ACGT"}}},
 		{"blanks and tabs leave, symbols stay", ">r\nac g\tT*-1\n\n", {{"r", "acgT*-1"}}},
-		{"white space after the first eight bytes of a line", ">r\nACGTACGTACGT ACGTACGT\tAC\vG\fT\r\n\xc3\xa9ACGTACGTACGT\n", {{"r", "ACGTACGTACGTACGTACGTACGT\xc3\xa9ACGTACGTACGT"}}},
+		{"white space after the first eight bytes of a line", ">r\nACGTACGTACGT ACGTACGT\tAC\vG\fT\r\n\xc3\xa9" "ACGTACGTACGT\n", {{"r", "ACGTACGTACGTACGTACGTACGT\xc3\xa9" "ACGTACGTACGT"}}},
 		{"two header lines in a row", ">a\n>b\nA\n", {{"a", ""}, {"b", "A"}}},
 		{"header without line end at the end is no record", ">a\nAC\n>b", {{"a", "AC"}}},
 		{"header with line end at the end is an empty record", ">a\nAC\n>b\n", {{"a", "AC"}, {"b", ""}}},
