@@ -35,14 +35,17 @@ namespace tarvic
 			}
 		}
 
+		uint64_t BgzfInflateParallelThreadCallable::takeFront(std::deque<uint64_t> & list)
+		{
+			tarvic::parallel::ScopeStdMutex llock(context.listlock);
+			uint64_t const objectid = list.front();
+			list.pop_front();
+			return objectid;
+		}
+
 		void BgzfInflateParallelThreadCallable::readBlock()
 		{
-			uint64_t objectid;
-			{
-				tarvic::parallel::ScopeStdMutex llock(context.listlock);
-				objectid = context.freelist.front();
-				context.freelist.pop_front();
-			}
+			uint64_t const objectid = takeFront(context.freelist);
 
 			BgzfInflateBlock & block = *context.inflateB[objectid];
 			tarvic::parallel::ScopeStdMutex rlock(context.readlock);
@@ -56,12 +59,7 @@ namespace tarvic
 
 		void BgzfInflateParallelThreadCallable::decompressBlock()
 		{
-			uint64_t objectid;
-			{
-				tarvic::parallel::ScopeStdMutex llock(context.listlock);
-				objectid = context.readlist.front();
-				context.readlist.pop_front();
-			}
+			uint64_t const objectid = takeFront(context.readlist);
 
 			BgzfInflateBlock & block = *context.inflateB[objectid];
 			block.decompressBlock();

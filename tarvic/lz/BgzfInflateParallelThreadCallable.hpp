@@ -8,6 +8,8 @@
 #define TARVIC_LZ_BGZFINFLATEPARALLELTHREADCALLABLE_HPP
 #include <tarvic/lz/BgzfInflateParallelContext.hpp>
 #include <tarvic/parallel/StdThreadCallable.hpp>
+#include <cstdint>
+#include <deque>
 
 namespace tarvic
 {
@@ -22,6 +24,8 @@ namespace tarvic
 			void run() override;
 
 			private:
+			// the object id at the front of a list, taken under the list lock
+			uint64_t takeFront(std::deque<uint64_t> & list);
 			void readBlock();
 			void decompressBlock();
 		};
