@@ -17,16 +17,7 @@ namespace
 {
 	std::string const eofBlock = BgzfDeflateBase::getEOFBlock();
 
-	std::string block(std::string const & data, int level = -1)
-	{
-		BgzfDeflateZStreamBase z(level);
-		std::string out(65536, '\0');
-		uint64_t const n = z.compressBlock(reinterpret_cast<uint8_t const *>(data.data()), data.size(), reinterpret_cast<uint8_t *>(&out[0]));
-		if (!n)
-			throw std::runtime_error("block does not fit");
-		out.resize(n);
-		return out;
-	}
+	std::string block(std::string const & data, int level = -1) { return lztest::bgzfBlock(data, level); }
 
 	std::string readAll(std::string const & data)
 	{

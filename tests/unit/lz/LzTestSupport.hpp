@@ -4,6 +4,7 @@
 #define TESTS_UNIT_LZ_LZTESTSUPPORT_HPP
 
 #include "../ScratchDirectory.hpp"
+#include <tarvic/lz/BgzfDeflateZStreamBase.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,18 @@ namespace lztest
 	inline bool haveTool(std::string const & tool)
 	{
 		return run("command -v " + tool + " >/dev/null 2>&1") == 0;
+	}
+
+	// one BGZF block holding data, compressed by the library's block compressor
+	inline std::string bgzfBlock(std::string const & data, int level = -1)
+	{
+		tarvic::lz::BgzfDeflateZStreamBase z(level);
+		std::string out(65536, '\0');
+		uint64_t const n = z.compressBlock(reinterpret_cast<uint8_t const *>(data.data()), data.size(), reinterpret_cast<uint8_t *>(&out[0]));
+		if (!n)
+			throw std::runtime_error("block does not fit");
+		out.resize(n);
+		return out;
 	}
 
 	// sizes of the blocks of a BGZF byte string, by their BSIZE fields
