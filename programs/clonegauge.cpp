@@ -55,6 +55,7 @@
 #include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
 #include <tarvic/timing/RealTimeClock.hpp>
 #include <tarvic/trie/SimpleTrie.hpp>
+#include <tarvic/util/SameFile.hpp>
 #include <tarvic/util/MemUsage.hpp>
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
@@ -135,15 +136,6 @@ namespace
 		return R;
 	}
 
-	bool sameFile(std::string const & a, std::string const & b)
-	{
-		if (a == b)
-			return true;
-		std::error_code ec;
-		bool const eq = std::filesystem::equivalent(a, b, ec);
-		return !ec && eq;
-	}
-
 	// side-file names of the second pass, computed once so that both passes agree
 	struct OutputNames
 	{
@@ -213,7 +205,7 @@ namespace
 			if (o.second.empty())
 				continue;
 			for (auto const & i : inputs)
-				if (sameFile(o.second, i))
+				if (tarvic::util::sameFile(o.second, i))
 					fail("[E] output file " + o.second + " (" + o.first + ") is the same as input file " + i);
 		}
 	}
