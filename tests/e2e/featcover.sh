@@ -109,6 +109,30 @@ grep -q $'^\[SUM_ON_TARGET\]\t0/0\t1\t0/0\t1$' err || fail "no match: [SUM_ON_TA
 run -I reads.bam -T tmp/fc --numsamples 1 anno.gtf ref.fa
 [ "$(wc -l < out)" -eq 3 ] || fail "numsamples 1: $(wc -l < out) window lines"
 
+# --- a hand-made case with known statistics: exon [100, 110) of chrA (GC 0.5 everywhere), four
+# reads starting 2 apart and ending together, so the depths are 1 1 2 2 3 3 4 4 4 4
+mkdir golden
+awk 'BEGIN { print ">chrA"; s = ""; for (i = 0; i < 75; i++) s = s "ACGT"; print s }' > golden/ref.fa
+printf 'chrA\tT\tgene\t101\t110\t.\t+\t.\tgene_id "G"; gene_name "N";\n' > golden/anno.gtf
+printf 'chrA\tT\ttranscript\t101\t110\t.\t+\t.\tgene_id "G"; gene_name "N"; transcript_id "T";\n' >> golden/anno.gtf
+printf 'chrA\tT\texon\t101\t110\t.\t+\t.\tgene_id "G"; gene_name "N"; transcript_id "T"; exon_number 1; exon_id "E";\n' >> golden/anno.gtf
+{ printf '@SQ\tSN:chrA\tLN:300\n'
+  for r in 101:10 103:8 105:6 107:4; do p=${r%%:*}; l=${r##*:}
+    printf 'r%s\t0\tchrA\t%s\t30\t%sM\t*\t0\t0\t%s\t%s\n' "$p" "$p" "$l" "$(printf 'A%.0s' $(seq "$l"))" "$(printf 'I%.0s' $(seq "$l"))"
+  done; } | samtools sort -o golden/reads.bam - 2> /dev/null
+samtools index golden/reads.bam
+run -I golden/reads.bam -T tmp/fc -v 0 --numsamples 5 golden/anno.gtf golden/ref.fa
+[ "$rc" -eq 0 ] || fail "golden: exit $rc: $(tail -2 err)"
+# window size (2 * 10 + 4) / 5 = 4, shift 2; the median is the element of rank 2 of 4
+printf '0\t0\t1\t1.5\t2\t2\n0\t1\t2\t2.5\t3\t3\n0\t2\t3\t3.5\t4\t4\n0\t3\t4\t4\t4\t4\n' > golden.out
+cmp -s out golden.out || fail "golden: window lines $(cat out)"
+printf '%s\n' $'[P]\t0\tchrA\t1\t2/10\t0.2\t0.2' $'[P]\t0\tchrA\t2\t2/10\t0.2\t0.4' $'[P]\t0\tchrA\t3\t2/10\t0.2\t0.6' \
+  $'[P]\t0\tchrA\t4\t4/10\t0.4\t1' $'[KGC]\t0\tchrA\t50\t10\t1' $'[KGCMEAN]\t0\tchrA\t50\t2.8' \
+  $'[H]\t0\tchrA\t>=1\t10/10\t1' $'[H]\t0\tchrA\t>=5\t0/10\t0' $'[V] using windowsize=4 shift=2 for refid=0 of length 10' \
+  $'[ON_TARGET]\t0\tchrA\t4/4\t1\t4/4\t1' $'[SUM_HGC]\t50\t>=1\t10/10\t1' > golden.want
+awk -F'\t' '$1 == "[P]" || $1 ~ /^\[KGC/ || ($1 == "[H]" && ($4 == ">=1" || $4 == ">=5")) || /^\[V\] using/ || $1 == "[ON_TARGET]" || ($1 == "[SUM_HGC]" && $2 == 50 && $3 == ">=1")' err > golden.got
+cmp -s golden.got golden.want || fail "golden: statistics $(diff golden.got golden.want)"
+
 # --- option and input errors
 check_error "numsamples 0" "numsamples must be at least 1" -I reads.bam --numsamples 0 anno.gtf ref.fa
 check_error "maxdepth beyond range" "maxdepth=9223372036854775808 is beyond" -I reads.bam --maxdepth 9223372036854775808 anno.gtf ref.fa
