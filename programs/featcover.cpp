@@ -42,6 +42,7 @@
 #include <tarvic/util/MemUsage.hpp>
 #include <tarvic/util/TempFileRemovalContainer.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -439,8 +440,11 @@ namespace
 	}
 
 	// The exons of the annotation that meet a half-open interval of a reference, clipped to it
-	// (or, in CDS mode, their CDS parts), merged where they overlap or touch. The arrays are
-	// reused by every search of one thread.
+	// (or, in CDS mode, their CDS parts), merged where they overlap or touch. Without CDS mode the
+	// exons of the chromosome are merged once into sorted disjoint intervals and a query takes a
+	// binary search there: the clipped union is the same as merging the clipped exons, and the
+	// queries, which come in position order and number two per alignment, stay cheap. The arrays
+	// are reused by every search of one thread.
 	struct ExonSearch
 	{
 		tarvic::gtf::BAMGTFMap const & map;
@@ -449,6 +453,9 @@ namespace
 		tarvic::autoarray::AutoArray<tarvic::gtf::Exon const *> results;
 		tarvic::autoarray::AutoArray<tarvic::gtf::RangeSets::range_set_type::SearchTodoElement> todo;
 		std::vector<closed_interval> pieces;
+		// the merged exons of chromosome mergedChr
+		int64_t mergedChr = -1;
+		std::vector<closed_interval> merged;
 
 		ExonSearch(tarvic::gtf::BAMGTFMap const & rmap, tarvic::gtf::RangeSets const & rrangesets, tarvic::gtf::GTFData const & rgtf)
 		: map(rmap), rangesets(rrangesets), gtf(rgtf)
@@ -460,6 +467,47 @@ namespace
 			return (refid >= 0 && static_cast<uint64_t>(refid) < map.bamtogtf.size()) ? map.bamtogtf[refid] : -1;
 		}
 
+		void mergeChromosome(int64_t const g)
+		{
+			merged.clear();
+			tarvic::gtf::RangeSets::range_set_type const & set = *rangesets.allSets.at(g);
+			uint64_t const n = set.search(tarvic::gtf::Exon(0, rangesets.sizes.at(g)), results, todo);
+			for (uint64_t i = 0; i < n; ++i)
+				merged.push_back(results[i]->getInterval());
+			merged = closed_interval::mergeTouchingOrOverlapping(merged);
+			mergedChr = g;
+		}
+
+		void searchMerged(int64_t const g, closed_interval const & Q)
+		{
+			if (g != mergedChr)
+				mergeChromosome(g);
+			auto it = std::lower_bound(merged.begin(), merged.end(), Q.from,
+				[](closed_interval const & M, int64_t const from) { return M.to < from; });
+			for (; it != merged.end() && it->from <= Q.to; ++it)
+				pieces.push_back(Q.intersection(*it));
+		}
+
+		void searchCDS(int64_t const g, uint64_t const from, uint64_t const to, closed_interval const & Q)
+		{
+			uint64_t const n = rangesets.allSets.at(g)->search(tarvic::gtf::Exon(from, to), results, todo);
+			for (uint64_t i = 0; i < n; ++i)
+			{
+				tarvic::gtf::Exon const & x = *results[i];
+				if (Q.intersection(x.getInterval()).isEmpty())
+					continue;
+				for (uint64_t c = x.cds_start; c < x.cds_end; ++c)
+				{
+					tarvic::gtf::CDS const & C = gtf.ACDS[c];
+					closed_interval const Y = Q.intersection(closed_interval(static_cast<int64_t>(C.getFrom()), static_cast<int64_t>(C.getTo()) - 1));
+					if (!Y.isEmpty())
+						pieces.push_back(Y);
+				}
+			}
+			if (pieces.size() > 1)
+				pieces = closed_interval::mergeTouchingOrOverlapping(pieces);
+		}
+
 		// Fills pieces; false when the reference has no annotation chromosome.
 		bool search(int64_t const refid, uint64_t const from, uint64_t const to, bool const cds)
 		{
@@ -467,28 +515,13 @@ namespace
 			int64_t const g = chromosome(refid);
 			if (g < 0)
 				return false;
-			uint64_t const n = rangesets.allSets.at(g)->search(tarvic::gtf::Exon(from, to), results, todo);
+			if (!(from < to))
+				return true;
 			closed_interval const Q(static_cast<int64_t>(from), static_cast<int64_t>(to) - 1);
-			for (uint64_t i = 0; i < n; ++i)
-			{
-				tarvic::gtf::Exon const & x = *results[i];
-				closed_interval const X = Q.intersection(x.getInterval());
-				if (X.isEmpty())
-					continue;
-				if (!cds)
-					pieces.push_back(X);
-				else
-					for (uint64_t c = x.cds_start; c < x.cds_end; ++c)
-					{
-						tarvic::gtf::CDS const & C = gtf.ACDS[c];
-						closed_interval const Y = Q.intersection(closed_interval(static_cast<int64_t>(C.getFrom()), static_cast<int64_t>(C.getTo()) - 1));
-						if (!Y.isEmpty())
-							pieces.push_back(Y);
-					}
-			}
-			// one piece (the common case) needs no merge and no allocation
-			if (pieces.size() > 1)
-				pieces = closed_interval::mergeTouchingOrOverlapping(pieces);
+			if (cds)
+				searchCDS(g, from, to, Q);
+			else
+				searchMerged(g, Q);
 			return true;
 		}
 	};
