@@ -37,13 +37,13 @@ static int variantrename(tarvic::util::ArgInfo const & arginfo, std::istream & i
 
 		tarvic::vcf::VCFLineWriter W(output);
 		std::string last; // the contig of the line before, known to be a FASTA record
-		uint64_t written = 0;
+		bool haveLast = false;
 		for (std::pair<tarvic::vcf::VCFParser::tab_entry_type const *, char const *> R; (R = P.readEntry()).first;)
 		{
 			tarvic::vcf::VCFParser::tab_entry_type const & T = *R.first;
 			char const * const L = R.second;
 			std::pair<char const *, char const *> const F0 = T.get(0, L);
-			if (written == 0 || last.compare(0, std::string::npos, F0.first, F0.second - F0.first) != 0)
+			if (!haveLast || last.compare(0, std::string::npos, F0.first, F0.second - F0.first) != 0)
 			{
 				if (trie.searchCompleteNoFailure(F0.first, F0.second) < 0)
 				{
@@ -55,11 +55,10 @@ static int variantrename(tarvic::util::ArgInfo const & arginfo, std::istream & i
 					throw se;
 				}
 				last.assign(F0.first, F0.second);
+				haveLast = true;
 			}
 			W.append(L, L + T[T.size() - 1].second);
-			W.endLine();
-			if ((++written & ((1u << 20) - 1)) == 0)
-				std::cerr << "[V] " << written << std::endl;
+			W.endLineCounted(std::cerr);
 		}
 		W.flush();
 	});

@@ -71,7 +71,6 @@ static int variantrenamemap(tarvic::util::ArgParser const & arg, std::istream & 
 		// lines of one contig come in runs: the renaming of the last input contig is kept
 		std::string lastIn, lastOut;
 		bool lastKnown = false, haveLast = false;
-		uint64_t written = 0;
 		for (std::pair<tarvic::vcf::VCFParser::tab_entry_type const *, char const *> R; (R = P.readEntry()).first;)
 		{
 			tarvic::vcf::VCFParser::tab_entry_type const & T = *R.first;
@@ -92,9 +91,7 @@ static int variantrenamemap(tarvic::util::ArgParser const & arg, std::istream & 
 			}
 			W.append(lastOut);
 			W.append(L + T[0].second, L + T[T.size() - 1].second);
-			W.endLine();
-			if ((++written & ((1u << 20) - 1)) == 0)
-				std::cerr << "[V] " << written << std::endl;
+			W.endLineCounted(std::cerr);
 		}
 		W.flush();
 	});

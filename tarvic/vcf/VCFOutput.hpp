@@ -10,9 +10,9 @@
 #ifndef TARVIC_VCF_VCFOUTPUT_HPP
 #define TARVIC_VCF_VCFOUTPUT_HPP
 
-#include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/lz/BgzfOutputStream.hpp>
 #include <tarvic/lz/DeflateDefaults.hpp>
+#include <tarvic/vcf/VCFLineWriter.hpp>
 
 #include <ostream>
 
@@ -35,13 +35,7 @@ namespace tarvic
 				else
 					write(out);
 				out.flush();
-				if (!out)
-				{
-					tarvic::exception::TarvicException se;
-					se.getStream() << "[E] failed to write VCF output" << std::endl;
-					se.finish();
-					throw se;
-				}
+				VCFLineWriter::check(out);
 			}
 		};
 	}
