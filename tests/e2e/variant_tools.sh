@@ -135,4 +135,12 @@ prog="$bin/variantinfopick"
 printf '##INFO=ID=DP\n' > bad.vcf; check_error "malformed INFO line" '\[E\] malformed INFO line' filter=DP < bad.vcf
 printf '#CHROM\n1\t2\t3\n' > short.vcf; check_error "short data line" '\[E\] malformed short data line' filter=DP < short.vcf
 head -c 3000 in.vcf.gz > cut.gz; check_error "truncated gzip input" "truncated" filter=DP < cut.gz
+# a failed write (a full disk) fails the run, plain and BGZF
+for gz in 0 1; do
+  set +e
+  "$bin/variantinfopick" filter=DP gz=$gz < in.vcf > /dev/full 2> full.err; rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "write to a full disk (gz=$gz): exit $rc"
+  grep -q 'failed to write' full.err || fail "write to a full disk (gz=$gz): message '$(cat full.err)'"
+done
 finish
