@@ -1,5 +1,6 @@
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
+#include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -108,4 +109,14 @@ int orvane::KeyValueProgram::run(int argc, char * argv[], std::function<entries_
 		std::cerr << ex.what() << std::endl;
 		return 1;
 	}
+}
+
+std::vector<std::string> orvane::KeyValueProgram::getInputKeys()
+{
+	std::vector<std::string> keys;
+	for (auto const & D : tarvic::alnio::BamAlignmentDecoderInfo::getArgumentDefinitions())
+		for (std::string const & k : { D.shortKey, D.longKey })
+			if (!k.empty())
+				keys.push_back(k);
+	return keys;
 }

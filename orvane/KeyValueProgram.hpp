@@ -13,6 +13,8 @@
  *    returns tool(record): an unknown key does not stop the run;
  * 4. any std::exception escaping 1 to 3 writes its what() and a line end to standard error and
  *    returns 1.
+ * getInputKeys(): the keys the alignment input factory reads (I, inputformat, inputthreads, range,
+ * ...), for a program that opens its input through it and lists only some of them in its help.
  * entries() is called for the help and for the known keys (the text before "=" of each entry), so
  * it may compute defaults freely but must stay cheap.
  */
@@ -33,6 +35,8 @@ namespace orvane
 
 		static int run(int argc, char * argv[], std::function<entries_type()> entries, std::function<int(tarvic::util::ArgInfo const &)> tool,
 			std::vector<std::string> const & morekeys = std::vector<std::string>());
+
+		static std::vector<std::string> getInputKeys();
 	};
 }
 #endif

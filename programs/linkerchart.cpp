@@ -149,5 +149,5 @@ int main(int argc, char * argv[])
 				{ "verbose=<[" + orvane::Licensing::formatNumber(getDefaultVerbose()) + "]>", "print progress report" }
 			};
 		},
-		linkerchart);
+		linkerchart, orvane::KeyValueProgram::getInputKeys());
 }

@@ -874,5 +874,10 @@ namespace
 int main(int argc, char * argv[])
 {
 	std::ios::sync_with_stdio(false);
-	return orvane::KeyValueProgram::run(argc, argv, entries, pileaccord2);
+	// keys read beside the help table's: the consensus files and the vote weights, and the rest of
+	// the input factory's
+	std::vector<std::string> morekeys = orvane::KeyValueProgram::getInputKeys();
+	for (char const * k : { "outputprefix", "amult", "cmult", "gmult", "tmult", "padmult" })
+		morekeys.push_back(k);
+	return orvane::KeyValueProgram::run(argc, argv, entries, pileaccord2, morekeys);
 }
