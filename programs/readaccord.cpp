@@ -843,13 +843,6 @@ namespace
 		}
 	};
 
-	bool allACGT(std::string const & s)
-	{
-		for (char c : s)
-			if (c != 'A' && c != 'C' && c != 'G' && c != 'T') return false;
-		return true;
-	}
-
 	struct Driver
 	{
 		unsigned k;
@@ -866,7 +859,6 @@ namespace
 		int64_t curRef = -1;
 		int64_t cur = 0;
 		int64_t lastPos = 0;
-		uint64_t pastEnd = 0;
 		std::vector<RefPoint> mapping;
 		BamAlignment::cigar_pair_array_type ops;
 
@@ -1057,21 +1049,23 @@ static int readaccord(tarvic::util::ArgParser const & arg)
 	{
 		if (!algn.checkReadACGT())
 			continue;
+		tarvic::math::IntegerInterval<int64_t> const I = algn.getReferenceInterval();
+		// the flag mask and the least span decide before a sequence is filled or a CIGAR rewritten
+		bool const wanted = algn.isMapped() && !(algn.getFlags() & exclude) && !I.isEmpty()
+			&& static_cast<uint64_t>(I.to - I.from + 1) >= minlen && algn.getRefID() >= 0;
 		if (algn.isMapped())
 		{
-			if (algn.getLseq() == 0)
+			if (wanted && algn.getLseq() == 0)
 				readsbam.fill(algn, B, seqenc);
-			algn.ensureNormalizedCigar(T, R, S, O, P, B);
+			if (wanted)
+				algn.ensureNormalizedCigar(T, R, S, O, P, B);
 			uint32_t const r = static_cast<uint32_t>(algn.getRefID()), p = static_cast<uint32_t>(algn.getPos());
 			if (r < prevRef || (r == prevRef && p < prevPos))
 				fail("[E] Input file is not sorted by coordinate.");
 			prevRef = r;
 			prevPos = p;
 		}
-		if (!algn.checkReadACGT() || !algn.isMapped() || (algn.getFlags() & exclude))
-			continue;
-		tarvic::math::IntegerInterval<int64_t> const I = algn.getReferenceInterval();
-		if (I.isEmpty() || static_cast<uint64_t>(I.to - I.from + 1) < minlen || algn.getRefID() < 0)
+		if (!wanted || !algn.checkReadACGT())
 			continue;
 		if (I.to >= header.getRefIDLength(algn.getRefID()))
 		{

@@ -52,12 +52,18 @@ emit('sec', 'chr2', 'A' * 100, list(range(700, 800)), 256)
 out.close()
 with open('unsorted.sam', 'w') as f:
     f.write(hdr + 'b\t0\tchr1\t500\t60\t100=\t*\t0\t0\t%s\t*\n' % ref1[499:599] + 'a\t0\tchr1\t100\t60\t100=\t*\t0\t0\t%s\t*\n' % ref1[99:199])
+with open('rb.sam', 'w') as f:
+    f.write(hdr + '0_1\t77\t*\t0\t0\t*\t*\t0\t0\t%s\t*\n' % ref1[99:199] + '0_1\t141\t*\t0\t0\t*\t*\t0\t0\tACGT\t*\n')
+with open('rbbad.sam', 'w') as f:
+    f.write(hdr + '0_1\t141\t*\t0\t0\t*\t*\t0\t0\tACGT\t*\n')
 with open('noseq.sam', 'w') as f:
     f.write(hdr + '0_1\t64\tchr1\t100\t60\t100=\t*\t0\t0\t*\t*\n')
 PY
 samtools calmd -b reads.sam ref.fa 2>/dev/null | samtools sort -o reads.bam -
 samtools view -b -o unsorted.bam unsorted.sam
 samtools view -b -o noseq.bam noseq.sam
+samtools view -b -o rb.bam rb.sam
+samtools view -b -o rbbad.bam rbbad.sam
 rm -f ref.fa.fai
 
 # contig sequences, one a line as "reference-name<TAB>start<TAB>sequence"
@@ -145,4 +151,10 @@ check_error "unsorted" "\[E\] Input file is not sorted by coordinate." -r ref.fa
 check_error "order" "\[E\] name mismatch chr2 != chr1" -r other.fa -I reads.bam -O x.bam
 check_error "count" "\[E\] number of sequences in FastA 1 does not match number of sequences in BAM file 2" -r one.fa -I reads.bam -O x.bam
 check_error "no readsbam" "\[E\] data not in readsbam 0_1" -r ref.fa -I noseq.bam -O x.bam
+check_error "readsbam mate" "\[E\] readsbam read type for 0_1 is invalid: readid=0 isRead1=0 isRead2=1 lseq=4" -r ref.fa -I noseq.bam -O x.bam --readsbam rbbad.bam
+
+# --- a record without sequence takes its read from readsbam (READ1: the first number)
+run -r ref.fa -I noseq.bam -O x.bam --readsbam rb.bam
+[ "$rc" -eq 0 ] || fail "readsbam: exit $rc: $(cat err)"
+grep -q '^\[V\] readsbam holds 2 sequences' err || fail "readsbam: no size line"
 finish
