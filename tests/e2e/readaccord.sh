@@ -95,7 +95,8 @@ PY
 samtools view out.bam | awk -F'\t' '$3 == "chr1" && $6 !~ /X/ { exit 1 }' || fail "main run: the SNP is no mismatch"
 samtools view out.bam | awk -F'\t' '$3 == "chr1" && $6 !~ /I/ { exit 1 }' || fail "main run: the insertion is missing"
 samtools view out.bam | awk -F'\t' '$3 == "chr2" && ($6 != "1492=" || $14 != "NM:i:0") { exit 1 }' || fail "main run: chr2 contig is no exact match"
-samtools view out.bam | grep -q 'fn:Z:contig_0_chr1_0_3_[0-9]* chr1 first test sequence' || fail "main run: fn holds no full name"
+samtools view out.bam > recs.sam
+grep -q "fn:Z:contig_0_chr1_0_3_[0-9]* chr1 first test sequence" recs.sam || fail "main run: fn holds no full name"
 # samtools calmd recomputes MD and NM from the reference: it must find nothing to change
 diff <(samtools view out.bam | cut -f 12-13) <(samtools calmd out.bam ref.fa 2>/dev/null | grep -v '^@' | cut -f 12-13) \
   || fail "main run: calmd disagrees with MD/NM"
