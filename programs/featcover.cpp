@@ -22,7 +22,6 @@
 #include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
 #include <tarvic/alnio/BamMultiAlignmentDecoderFactory.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
-#include <tarvic/avl/AVLSet.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/FastABPGenerator.hpp>
 #include <tarvic/fastx/FastaBPDecoder.hpp>
@@ -339,6 +338,60 @@ namespace
 			thresholdLines(err, hprefix, k, std::numeric_limits<uint64_t>::max(), remaining, L);
 		}
 
+		// The depths of the sliding window as a multiset: a Fenwick tree of counts over the ranks
+		// of the reference's distinct depths (all known from the counting pass), giving the least,
+		// the greatest and the depth of any rank in logarithmic time without allocating.
+		struct DepthWindow
+		{
+			std::vector<uint64_t> values;
+			std::vector<uint64_t> smallRank;
+			std::vector<uint64_t> tree;
+			uint64_t top = 1;
+			uint64_t n = 0;
+
+			explicit DepthWindow(DepthCounts const & counts)
+			{
+				counts.each([&](uint64_t const d, uint64_t) { values.push_back(d); });
+				smallRank.assign(counts.small.size(), 0);
+				for (uint64_t i = 0; i < values.size() && values[i] < counts.small.size(); ++i)
+					smallRank[values[i]] = i;
+				tree.assign(values.size() + 1, 0);
+				while (2 * top <= values.size())
+					top *= 2;
+			}
+
+			uint64_t rank(uint64_t const d) const
+			{
+				if (d < smallRank.size())
+					return smallRank[d];
+				return static_cast<uint64_t>(std::lower_bound(values.begin(), values.end(), d) - values.begin());
+			}
+
+			void change(uint64_t const d, int64_t const delta)
+			{
+				for (uint64_t i = rank(d) + 1; i < tree.size(); i += i & (~i + 1))
+					tree[i] += static_cast<uint64_t>(delta);
+				n += static_cast<uint64_t>(delta);
+			}
+
+			void insert(uint64_t const d) { change(d, 1); }
+			void erase(uint64_t const d) { change(d, -1); }
+			uint64_t size() const { return n; }
+
+			// the depth of rank k (0-based) in ascending order, k < size()
+			uint64_t at(uint64_t k) const
+			{
+				uint64_t pos = 0;
+				for (uint64_t step = top; step; step >>= 1)
+					if (pos + step < tree.size() && tree[pos + step] <= k)
+					{
+						pos += step;
+						k -= tree[pos];
+					}
+				return values[pos];
+			}
+		};
+
 		// phase 4: the sliding-window depth profile on out
 		void windows()
 		{
@@ -347,42 +400,37 @@ namespace
 			err << "[V] using windowsize=" << ws << " shift=" << shift << " for refid=" << R << " of length " << L << "\n";
 
 			tarvic::aio::SerialisedPeeker<orvane::DepthInterval> peeker(depthfn);
-			std::deque<uint64_t> depths;
-			std::deque<uint64_t> positions;
-			tarvic::avl::AVLSet<std::pair<uint64_t, uint64_t> > window;
-			uint64_t seqno = 0;
+			std::deque<uint64_t> window;
+			DepthWindow sorted(depths);
 			orvane::DepthInterval D;
 			while (peeker.peekNext(D))
 			{
 				orvane::DepthIntervalGetter getter(peeker);
 				uint64_t const G = getter.refid;
 				uint64_t v, p;
-				while (depths.size() < ws && getter.getNext(v, p))
+				while (window.size() < ws && getter.getNext(v, p))
 				{
-					depths.push_back(v);
-					positions.push_back(p);
-					window.insert(std::make_pair(v, seqno++));
+					window.push_back(v);
+					sorted.insert(v);
 				}
 				uint64_t sum = 0;
-				for (uint64_t const d : depths)
+				for (uint64_t const d : window)
 					sum += d;
-				for (uint64_t w = 0; !depths.empty();)
+				for (uint64_t w = 0; !window.empty();)
 				{
-					uint64_t const median = window.empty() ? 0 : (*window[window.size() / 2]).first;
-					double const mean = static_cast<double>(sum) / static_cast<double>(depths.size());
-					out << G << "\t" << w << "\t" << window.begin()->first << "\t" << mean << "\t" << median << "\t" << window.rbegin()->first << "\n";
+					uint64_t const median = sorted.at(sorted.size() / 2);
+					double const mean = static_cast<double>(sum) / static_cast<double>(window.size());
+					out << G << "\t" << w << "\t" << sorted.at(0) << "\t" << mean << "\t" << median << "\t" << sorted.at(sorted.size() - 1) << "\n";
 					uint64_t taken = 0;
 					for (; taken < shift && getter.getNext(v, p); ++taken)
 					{
-						uint64_t const o = depths.front();
-						depths.pop_front();
-						positions.pop_front();
-						window.erase(window.lower_bound(std::make_pair(o, 0)));
+						uint64_t const o = window.front();
+						window.pop_front();
+						sorted.erase(o);
 						sum -= o;
-						depths.push_back(v);
-						positions.push_back(p);
+						window.push_back(v);
 						sum += v;
-						window.insert(std::make_pair(v, seqno++));
+						sorted.insert(v);
 					}
 					if (!taken)
 						break;
