@@ -22,7 +22,6 @@
 #include <tarvic/alnio/BamAlignmentDecoderInfo.hpp>
 #include <tarvic/alnio/BamMultiAlignmentDecoderFactory.hpp>
 #include <tarvic/autoarray/AutoArray.hpp>
-#include <tarvic/avl/AVLSet.hpp>
 #include <tarvic/exception/TarvicException.hpp>
 #include <tarvic/fastx/FastABPGenerator.hpp>
 #include <tarvic/fastx/FastaBPDecoder.hpp>
@@ -34,7 +33,6 @@
 #include <tarvic/parallel/NumCpus.hpp>
 #include <tarvic/parallel/ScopeStdMutex.hpp>
 #include <tarvic/parallel/StdMutex.hpp>
-#include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
 #include <tarvic/util/ArgInfo.hpp>
 #include <tarvic/util/ArgParser.hpp>
 #include <tarvic/util/FiniteSizeHeap.hpp>
@@ -70,9 +68,6 @@ namespace
 	double const Pfrac = 0.999;
 	double const thresfrac = 0.999;
 	uint64_t const gcWindowSize = 200;
-	uint64_t const sortBufferSize = 1024ull * 1024ull;
-	uint64_t const sortBackBlockSize = 1024;
-	uint64_t const sortMaxFan = 16;
 
 	// Process-wide statistics over all references: (GC bucket, depth) -> positions, depth ->
 	// positions, GC bucket -> positions up to the reference's 0.999 depth quantile and the sum
@@ -173,22 +168,57 @@ namespace
 		{
 		}
 
-		struct BucketSplit
+		// Positions per depth in ascending depth order: a table for the common small depths and an
+		// ordered map for the rest. A depth is present once it has been counted, even with no positions.
+		struct DepthCounts
 		{
-			std::string fn;
-			std::unique_ptr<tarvic::aio::OutputStreamInstance> out;
-			orvane::DepthInterval run;
-			uint64_t positions = 0;
+			static uint64_t const direct = 4096;
+			std::vector<uint64_t> small;
+			std::vector<bool> seen;
+			std::map<uint64_t, uint64_t> large;
 
-			void write()
+			void add(uint64_t const depth, uint64_t const positions)
 			{
-				run.serialise(*out);
-				if (!*out)
-					fail("[E] featcover: failed to write " + fn);
+				if (depth < direct)
+				{
+					if (small.size() <= depth)
+					{
+						small.resize(depth + 1, 0);
+						seen.resize(depth + 1, false);
+					}
+					small[depth] += positions;
+					seen[depth] = true;
+				}
+				else
+					large[depth] += positions;
+			}
+
+			// f(depth, positions) for every present depth, ascending
+			template<typename function_type>
+			void each(function_type f) const
+			{
+				for (uint64_t d = 0; d < small.size(); ++d)
+					if (seen[d])
+						f(d, small[d]);
+				for (auto const & P : large)
+					f(P.first, P.second);
 			}
 		};
 
-		void splitByBucket(std::map<uint64_t, BucketSplit> & split)
+		struct Bucket
+		{
+			uint64_t positions = 0;
+			DepthCounts depths;
+		};
+
+		// positions per GC bucket and depth, and per depth over all buckets
+		std::map<uint64_t, Bucket> buckets;
+		DepthCounts depths;
+
+		// One pass over the depth file: L, the per-depth counts and the per-bucket counts. The
+		// bucket of consecutive positions changes rarely, so a bucket's counts take a whole run
+		// of positions of one bucket within a record at once.
+		void countPositions()
 		{
 			tarvic::fastx::GCContent gc = ref.window();
 			tarvic::aio::SerialisedPeeker<orvane::DepthInterval> peeker(depthfn);
@@ -196,76 +226,42 @@ namespace
 			while (peeker.getNext(D))
 			{
 				L += D.to - D.from;
-				for (uint64_t p = D.from; p < D.to; ++p)
+				depths.add(D.depth, D.to - D.from);
+				uint64_t p = D.from;
+				while (p < D.to)
 				{
 					uint64_t const b = ref.bucketAt(gc, p, NR);
-					auto it = split.find(b);
-					if (it == split.end())
-					{
-						BucketSplit S;
-						S.fn = depthfn + "_gcsplit_" + std::to_string(b);
-						tarvic::util::TempFileRemovalContainer::addTempFile(S.fn);
-						S.out.reset(new tarvic::aio::OutputStreamInstance(S.fn));
-						S.run = orvane::DepthInterval(R, 0, 0, 0);
-						it = split.insert(std::make_pair(b, std::move(S))).first;
-					}
-					BucketSplit & S = it->second;
-					S.positions += 1;
-					if (S.run.depth == D.depth && S.run.to == p)
-						S.run.to = p + 1;
-					else
-					{
-						if (S.run.to > S.run.from)
-							S.write();
-						S.run = orvane::DepthInterval(D.refid, p, p + 1, D.depth);
-					}
+					uint64_t e = p + 1;
+					while (e < D.to && ref.bucketAt(gc, e, NR) == b)
+						++e;
+					Bucket & B = buckets[b];
+					B.positions += e - p;
+					B.depths.add(D.depth, e - p);
+					p = e;
 				}
-			}
-			for (auto & P : split)
-			{
-				P.second.write();
-				P.second.out->flush();
-				if (!*P.second.out)
-					fail("[E] featcover: failed to write " + P.second.fn);
-				P.second.out.reset();
 			}
 		}
 
 		// phase 1: [PGC] and [HGC] lines per GC bucket
 		void bucketDepths()
 		{
-			std::map<uint64_t, BucketSplit> split;
-			splitByBucket(split);
+			countPositions();
 			pair_count_map local;
-			for (auto & P : split)
+			for (auto const & P : buckets)
 			{
 				uint64_t const b = P.first;
-				BucketSplit const & S = P.second;
-				tarvic::sorting::SerialisingSortingBufferedOutputFile<orvane::DepthInterval, orvane::DepthIntervalDepthOrder>::sort(
-					S.fn, sortBufferSize, sortBackBlockSize, sortMaxFan, 1, 0);
-				uint64_t remaining = S.positions;
+				uint64_t const S = P.second.positions;
+				uint64_t remaining = S;
 				uint64_t k = 0;
 				std::string const hprefix = "[HGC]\t" + prefix + std::to_string(b) + "\t";
+				P.second.depths.each([&](uint64_t const d, uint64_t const c)
 				{
-					tarvic::aio::SerialisedPeeker<orvane::DepthInterval> peeker(S.fn);
-					orvane::DepthInterval D;
-					while (peeker.getNext(D))
-					{
-						uint64_t const d = D.depth;
-						uint64_t c = D.to - D.from;
-						while (peeker.peekNext(D) && D.depth == d)
-						{
-							peeker.getNext(D);
-							c += D.to - D.from;
-						}
-						err << "[PGC]\t" << prefix << b << "\t" << d << "\t" << c << "/" << S.positions << "\t" << fraction(c, S.positions) << "\n";
-						local[std::make_pair(b, d)] += c;
-						thresholdLines(err, hprefix, k, d, remaining, S.positions);
-						remaining -= c;
-					}
-				}
-				thresholdLines(err, hprefix, k, std::numeric_limits<uint64_t>::max(), remaining, S.positions);
-				tarvic::aio::FileRemoval::removeFile(S.fn);
+					err << "[PGC]\t" << prefix << b << "\t" << d << "\t" << c << "/" << S << "\t" << fraction(c, S) << "\n";
+					local[std::make_pair(b, d)] += c;
+					thresholdLines(err, hprefix, k, d, remaining, S);
+					remaining -= c;
+				});
+				thresholdLines(err, hprefix, k, std::numeric_limits<uint64_t>::max(), remaining, S);
 			}
 			addCounts(GPGClock, GPGC, local);
 		}
@@ -282,45 +278,22 @@ namespace
 		// phase 2: [P] lines, the 0.999 quantile q and the per-depth table DM
 		void depthDistribution()
 		{
-			typedef tarvic::sorting::SerialisingSortingBufferedOutputFile<orvane::DepthInterval, orvane::DepthIntervalDepthOrder> sorter_type;
-			std::string const tmp = depthfn + ".tmp";
 			count_map local;
+			uint64_t C = 0;
+			depths.each([&](uint64_t const d, uint64_t const a)
 			{
-				sorter_type sorter(tmp, sortBufferSize);
-				{
-					tarvic::aio::SerialisedPeeker<orvane::DepthInterval> peeker(depthfn);
-					orvane::DepthInterval D;
-					while (peeker.getNext(D))
-						sorter.put(D);
-				}
-				sorter_type::merger_ptr_type merger(sorter.getMerger(sortBackBlockSize, sortMaxFan));
-				orvane::DepthInterval D;
-				bool have = merger->getNext(D);
-				uint64_t C = 0;
-				while (have)
-				{
-					uint64_t const d = D.depth;
-					uint64_t a = 0;
-					while (have && D.depth == d)
-					{
-						a += D.to - D.from;
-						countDepth(D.depth, D.to - D.from);
-						have = merger->getNext(D);
-					}
-					if (!a)
-						continue;
-					local[d] += a;
-					double const before = fraction(C, L);
-					C += a;
-					double const after = fraction(C, L);
-					if (before <= Pfrac)
-						err << "[P]\t" << prefix << d << "\t" << a << "/" << L << "\t" << fraction(a, L) << "\t" << after << "\n";
-					if (q == std::numeric_limits<uint64_t>::max() && after >= thresfrac)
-						q = d;
-				}
-			}
-			tarvic::aio::FileRemoval::removeFile(tmp);
-			tarvic::aio::FileRemoval::removeFile(tmp + "_merge");
+				countDepth(d, a);
+				if (!a)
+					return;
+				local[d] += a;
+				double const before = fraction(C, L);
+				C += a;
+				double const after = fraction(C, L);
+				if (before <= Pfrac)
+					err << "[P]\t" << prefix << d << "\t" << a << "/" << L << "\t" << fraction(a, L) << "\t" << after << "\n";
+				if (q == std::numeric_limits<uint64_t>::max() && after >= thresfrac)
+					q = d;
+			});
 			addCounts(GPlock, GP, local);
 		}
 
@@ -329,19 +302,16 @@ namespace
 		{
 			count_map KGC;
 			count_map KS;
-			tarvic::fastx::GCContent gc = ref.window();
-			tarvic::aio::SerialisedPeeker<orvane::DepthInterval> peeker(depthfn);
-			orvane::DepthInterval D;
-			while (peeker.getNext(D))
+			for (auto const & P : buckets)
 			{
-				if (D.depth > q)
-					continue;
-				for (uint64_t p = D.from; p < D.to; ++p)
+				uint64_t const b = P.first;
+				P.second.depths.each([&](uint64_t const d, uint64_t const c)
 				{
-					uint64_t const b = ref.bucketAt(gc, p, NR);
-					KGC[b] += 1;
-					KS[b] += D.depth;
-				}
+					if (d > q || !c)
+						return;
+					KGC[b] += c;
+					KS[b] += c * d;
+				});
 			}
 			uint64_t K = 0;
 			for (auto const & P : KGC)
@@ -368,6 +338,60 @@ namespace
 			thresholdLines(err, hprefix, k, std::numeric_limits<uint64_t>::max(), remaining, L);
 		}
 
+		// The depths of the sliding window as a multiset: a Fenwick tree of counts over the ranks
+		// of the reference's distinct depths (all known from the counting pass), giving the least,
+		// the greatest and the depth of any rank in logarithmic time without allocating.
+		struct DepthWindow
+		{
+			std::vector<uint64_t> values;
+			std::vector<uint64_t> smallRank;
+			std::vector<uint64_t> tree;
+			uint64_t top = 1;
+			uint64_t n = 0;
+
+			explicit DepthWindow(DepthCounts const & counts)
+			{
+				counts.each([&](uint64_t const d, uint64_t) { values.push_back(d); });
+				smallRank.assign(counts.small.size(), 0);
+				for (uint64_t i = 0; i < values.size() && values[i] < counts.small.size(); ++i)
+					smallRank[values[i]] = i;
+				tree.assign(values.size() + 1, 0);
+				while (2 * top <= values.size())
+					top *= 2;
+			}
+
+			uint64_t rank(uint64_t const d) const
+			{
+				if (d < smallRank.size())
+					return smallRank[d];
+				return static_cast<uint64_t>(std::lower_bound(values.begin(), values.end(), d) - values.begin());
+			}
+
+			void change(uint64_t const d, int64_t const delta)
+			{
+				for (uint64_t i = rank(d) + 1; i < tree.size(); i += i & (~i + 1))
+					tree[i] += static_cast<uint64_t>(delta);
+				n += static_cast<uint64_t>(delta);
+			}
+
+			void insert(uint64_t const d) { change(d, 1); }
+			void erase(uint64_t const d) { change(d, -1); }
+			uint64_t size() const { return n; }
+
+			// the depth of rank k (0-based) in ascending order, k < size()
+			uint64_t at(uint64_t k) const
+			{
+				uint64_t pos = 0;
+				for (uint64_t step = top; step; step >>= 1)
+					if (pos + step < tree.size() && tree[pos + step] <= k)
+					{
+						pos += step;
+						k -= tree[pos];
+					}
+				return values[pos];
+			}
+		};
+
 		// phase 4: the sliding-window depth profile on out
 		void windows()
 		{
@@ -376,42 +400,37 @@ namespace
 			err << "[V] using windowsize=" << ws << " shift=" << shift << " for refid=" << R << " of length " << L << "\n";
 
 			tarvic::aio::SerialisedPeeker<orvane::DepthInterval> peeker(depthfn);
-			std::deque<uint64_t> depths;
-			std::deque<uint64_t> positions;
-			tarvic::avl::AVLSet<std::pair<uint64_t, uint64_t> > window;
-			uint64_t seqno = 0;
+			std::deque<uint64_t> window;
+			DepthWindow sorted(depths);
 			orvane::DepthInterval D;
 			while (peeker.peekNext(D))
 			{
 				orvane::DepthIntervalGetter getter(peeker);
 				uint64_t const G = getter.refid;
 				uint64_t v, p;
-				while (depths.size() < ws && getter.getNext(v, p))
+				while (window.size() < ws && getter.getNext(v, p))
 				{
-					depths.push_back(v);
-					positions.push_back(p);
-					window.insert(std::make_pair(v, seqno++));
+					window.push_back(v);
+					sorted.insert(v);
 				}
 				uint64_t sum = 0;
-				for (uint64_t const d : depths)
+				for (uint64_t const d : window)
 					sum += d;
-				for (uint64_t w = 0; !depths.empty();)
+				for (uint64_t w = 0; !window.empty();)
 				{
-					uint64_t const median = window.empty() ? 0 : (*window[window.size() / 2]).first;
-					double const mean = static_cast<double>(sum) / static_cast<double>(depths.size());
-					out << G << "\t" << w << "\t" << window.begin()->first << "\t" << mean << "\t" << median << "\t" << window.rbegin()->first << "\n";
+					uint64_t const median = sorted.at(sorted.size() / 2);
+					double const mean = static_cast<double>(sum) / static_cast<double>(window.size());
+					out << G << "\t" << w << "\t" << sorted.at(0) << "\t" << mean << "\t" << median << "\t" << sorted.at(sorted.size() - 1) << "\n";
 					uint64_t taken = 0;
 					for (; taken < shift && getter.getNext(v, p); ++taken)
 					{
-						uint64_t const o = depths.front();
-						depths.pop_front();
-						positions.pop_front();
-						window.erase(window.lower_bound(std::make_pair(o, 0)));
+						uint64_t const o = window.front();
+						window.pop_front();
+						sorted.erase(o);
 						sum -= o;
-						depths.push_back(v);
-						positions.push_back(p);
+						window.push_back(v);
 						sum += v;
-						window.insert(std::make_pair(v, seqno++));
+						sorted.insert(v);
 					}
 					if (!taken)
 						break;
@@ -470,10 +489,12 @@ namespace
 		void mergeChromosome(int64_t const g)
 		{
 			merged.clear();
+			// every stored exon lies within the chromosome, so all of them, node by node (the
+			// merge sorts them); a search over the whole chromosome would visit every node
 			tarvic::gtf::RangeSets::range_set_type const & set = *rangesets.allSets.at(g);
-			uint64_t const n = set.search(tarvic::gtf::Exon(0, rangesets.sizes.at(g)), results, todo);
-			for (uint64_t i = 0; i < n; ++i)
-				merged.push_back(results[i]->getInterval());
+			for (auto const & node : set.M)
+				for (tarvic::gtf::Exon const * x : node.second)
+					merged.push_back(x->getInterval());
 			merged = closed_interval::mergeTouchingOrOverlapping(merged);
 			mergedChr = g;
 		}
