@@ -156,8 +156,12 @@ mkdir sig
 mkfifo sig/ref.fa
 { head -c 2000 ref.fa; sleep 30; } > sig/ref.fa &
 writer=$!
+# job control on: a script starts its background jobs with SIGINT ignored otherwise, and an
+# ignored signal stays ignored
+set -m
 "$prog" -I reads.bam -T tmp/fc anno.gtf sig/ref.fa > out 2> err &
 pid=$!
+set +m
 for _ in $(seq 100); do compgen -G 'sig/*fabptmp' > /dev/null && break; sleep 0.1; done
 compgen -G 'sig/*fabptmp' > /dev/null || fail "SIGINT: the temporary packed reference never appeared"
 kill -INT "$pid"

@@ -187,7 +187,7 @@ TEST(BamRawDecoder, Errors)
 	std::vector<Case> const cases = {
 		{"stream ends inside a record", bgzfBlock(d.substr(0, F.recordStart(2) + 10)) + bgzfEOF(), true, Pos(0, 0), "EOF while reading data"},
 		{"stream ends inside the header", bgzfBlock(F.header.substr(0, 10)) + bgzfEOF(), true, Pos(0, 0), "EOF while reading header"},
-		{"no end-of-file block", bgzfBlock(d), true, Pos(0, 0), "unexpected eof"},
+		{"no end-of-file block", bgzfBlock(d), true, Pos(0, 0), "BGZF end-of-file block missing: file is truncated"},
 		{"length with all bits set", bgzfBlock(badlen) + bgzfEOF(), true, Pos(0, 0), "invalid record length 4294967295"},
 		{"length below the fixed part", bgzfBlock(shortlen) + bgzfEOF(), true, Pos(0, 0), "invalid record length 12"},
 		{"start beyond the first block", bgzfBlock(d) + bgzfEOF(), false, Pos(0, d.size() + 1), "is beyond the uncompressed size"},

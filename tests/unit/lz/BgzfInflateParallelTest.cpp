@@ -99,7 +99,7 @@ TEST(BgzfInflateParallel, ErrorsArriveInStreamOrder)
 	};
 	std::vector<Case> const cases = {
 		{"crc mismatch in block 20", crc, "CRC"},
-		{"no end-of-file block", good, "BGZF end-of-file block missing"},
+		{"no end-of-file block", good, "BGZF end-of-file block missing: file is truncated"},
 		{"truncated block 20", good + block(lztest::textBytes(30000, 5)).substr(0, 100), "unexpected eof"},
 		{"bad header in block 20", good + std::string(40, 'x'), ""},
 	};
