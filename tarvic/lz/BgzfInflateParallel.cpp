@@ -20,7 +20,7 @@ namespace tarvic
 				se.finish(false);
 				throw se;
 			}
-			uint64_t const numblocks = 4 * numthreads;
+			uint64_t const numblocks = 32 * numthreads;
 			context.reset(new BgzfInflateParallelContext(workheap, in, numblocks));
 			for (uint64_t i = 0; i < numblocks; ++i)
 				context->freelist.push_back(i);
@@ -93,7 +93,12 @@ namespace tarvic
 
 			tarvic::parallel::ScopeStdMutex llock(context->listlock);
 			context->freelist.push_back(item.objectid);
-			workheap.enque(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_read_block, item.objectid, 0));
+			// one queued read item or busy reader picks up every free object
+			if (!context->readpending)
+			{
+				context->readpending = true;
+				workheap.enque(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_read_block, item.objectid, 0));
+			}
 			context->orderedheap.setReadyFor(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_none, 0, delivered + 1));
 			return info;
 		}

@@ -4,7 +4,7 @@
  * interface as the serial BgzfInflate).
  *
  * BgzfInflateParallel(in, numthreads): in is not owned and is read only by the workers from now
- * on; numthreads workers (at least 1) and 4 * numthreads block objects of 64 KiB, which bound the
+ * on; numthreads workers (at least 1) and 32 * numthreads block objects of 64 KiB, which bound the
  * memory and the read-ahead. The workers take no threads from any shared pool.
  *
  * readAndInfo(buffer, size): size must be at least 65536, else a TarvicException and nothing is

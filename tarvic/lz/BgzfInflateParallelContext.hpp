@@ -5,6 +5,11 @@
  * reading from the stream and assigning block ids; listlock: the free list, the read list and
  * the hand-over into the ordered heap, which releases inflated blocks strictly by block id and
  * no further than the consumer's ready-for limit. Lock order: readlock before listlock.
+ *
+ * Reading is batched: the worker that runs a read item keeps the read lock and reads every
+ * free block object it finds, handing each block to the decompressors as soon as it is read,
+ * until the free list is empty. Read items that arrive while such a reader is busy return at
+ * once, so that workers do not sleep on the read lock while decompress work waits.
  */
 #ifndef TARVIC_LZ_BGZFINFLATEPARALLELCONTEXT_HPP
 #define TARVIC_LZ_BGZFINFLATEPARALLELCONTEXT_HPP
@@ -41,10 +46,16 @@ namespace tarvic
 			BgzfInflateBlockIdInfo idinfo;
 			tarvic::parallel::StdSynchronousConsecutiveHeap<BgzfThreadQueueElement, BgzfInflateBlockIdInfo, BgzfInflateBlockIdComparator> orderedheap;
 			uint64_t inflateeb;
+			// under the list lock: readpending while a read item is queued or a reader is busy
+			// (the consumer queues a new read item only when it is clear); readactive while a
+			// worker is inside the read loop, which drains the free list until it finds it empty
+			bool readpending;
+			bool readactive;
 
 			BgzfInflateParallelContext(work_heap_type & rworkheap, std::istream & rin, uint64_t const numblocks)
 			: workheap(rworkheap), in(rin), nextblockid(0), readlock(), listlock(), inflateB(makeBlocks(numblocks)),
-			  freelist(), readlist(), comparator(inflateB.data()), idinfo(), orderedheap(comparator, idinfo), inflateeb(0)
+			  freelist(), readlist(), comparator(inflateB.data()), idinfo(), orderedheap(comparator, idinfo), inflateeb(0),
+			  readpending(true), readactive(false)
 			{
 			}
 

@@ -45,16 +45,40 @@ namespace tarvic
 
 		void BgzfInflateParallelThreadCallable::readBlock()
 		{
-			uint64_t const objectid = takeFront(context.freelist);
+			{
+				tarvic::parallel::ScopeStdMutex llock(context.listlock);
+				// a busy reader drains the free list again before it stops
+				if (context.readactive)
+					return;
+				context.readactive = true;
+			}
 
-			BgzfInflateBlock & block = *context.inflateB[objectid];
 			tarvic::parallel::ScopeStdMutex rlock(context.readlock);
-			block.blockid = context.nextblockid++;
-			block.readBlock(context.in);
+			while (true)
+			{
+				{
+					tarvic::parallel::ScopeStdMutex llock(context.listlock);
+					if (context.freelist.empty())
+					{
+						context.readactive = false;
+						context.readpending = false;
+						return;
+					}
+					batch.assign(context.freelist.begin(), context.freelist.end());
+					context.freelist.clear();
+				}
 
-			tarvic::parallel::ScopeStdMutex llock(context.listlock);
-			context.readlist.push_back(objectid);
-			context.workheap.enque(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_decompress_block, objectid, block.blockid));
+				for (uint64_t const objectid : batch)
+				{
+					BgzfInflateBlock & block = *context.inflateB[objectid];
+					block.blockid = context.nextblockid++;
+					block.readBlock(context.in);
+
+					tarvic::parallel::ScopeStdMutex llock(context.listlock);
+					context.readlist.push_back(objectid);
+					context.workheap.enque(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_decompress_block, objectid, block.blockid));
+				}
+			}
 		}
 
 		void BgzfInflateParallelThreadCallable::decompressBlock()
