@@ -4,22 +4,7 @@
 # CIGARs; option and input errors; no temporary file left behind.
 set -euo pipefail
 : "${ORVANE_BIN:?}" "${ORVANE_SRC:?}"
-cg="$(cd "$ORVANE_BIN" && pwd)/clonegauge"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir tmp
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
-
-# runs clonegauge with verbose off and temporaries under tmp/; sets rc and err
-run() {
-  set +e
-  "$cg" verbose=0 tmpfile="$work/tmp/t" "$@" 2>"$work/err"
-  rc=$?
-  set -e
-  err=$(cat "$work/err")
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/clonegauge-harness.bash"
 notmp() { [ -z "$(ls -A tmp)" ] || fail "$1: temporary files left: $(ls tmp)"; }
 body() { samtools view "$1"; }
 # the one library line of a metrics file

@@ -6,20 +6,7 @@
 # reference id -2, and a BAM without its end-of-file block, are refused with exit 1.
 set -euo pipefail
 : "${ORVANE_BIN:?}"
-cg="$(cd "$ORVANE_BIN" && pwd)/clonegauge"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir tmp
-fails=0
-fail() { echo "FAIL: $*" >&2; fails=$((fails + 1)); }
-run() {
-  set +e
-  "$cg" verbose=0 tmpfile="$work/tmp/t" "$@" 2>"$work/err"
-  rc=$?
-  set -e
-  err=$(cat "$work/err")
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/clonegauge-harness.bash"
 flags() { samtools view "$1" | cut -f1,2 | tr '\t' ' ' | tr '\n' ';'; }
 
 # --- POS 2^31-1 with clips: two equal reverse reads, the second (lower quality) a duplicate
