@@ -140,25 +140,21 @@ namespace
 		explicit TrackedElement(char const * rname) : name(rname) {}
 	};
 
-	int64_t parseInteger(std::string const & text)
+	// the number at the start of an element's text, of type number_type
+	template<typename number_type>
+	number_type parseNumber(std::string const & text)
 	{
 		std::istringstream istr(text);
-		int64_t v;
+		number_type v;
 		istr >> v;
 		if (istr.fail())
 			fail("Failed to parse " + text + " as number.");
 		return v;
 	}
 
-	double parseDouble(std::string const & text)
-	{
-		std::istringstream istr(text);
-		double v;
-		istr >> v;
-		if (istr.fail())
-			fail("Failed to parse " + text + " as number.");
-		return v;
-	}
+	int64_t parseInteger(std::string const & text) { return parseNumber<int64_t>(text); }
+
+	double parseDouble(std::string const & text) { return parseNumber<double>(text); }
 
 	struct BlastNDocumentHandler : public DocumentHandler, public ErrorHandler
 	{
