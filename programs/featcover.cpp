@@ -28,7 +28,7 @@
 #include <tarvic/fastx/GCContent.hpp>
 #include <tarvic/gtf/BAMGTFMap.hpp>
 #include <tarvic/gtf/GTFData.hpp>
-#include <tarvic/gtf/RangeSets.hpp>
+#include <tarvic/gtf/ChromosomeExons.hpp>
 #include <tarvic/math/IntegerInterval.hpp>
 #include <tarvic/parallel/NumCpus.hpp>
 #include <tarvic/parallel/ScopeStdMutex.hpp>
@@ -462,22 +462,29 @@ namespace
 	// (or, in CDS mode, their CDS parts), merged where they overlap or touch. Without CDS mode the
 	// exons of the chromosome are merged once into sorted disjoint intervals and a query takes a
 	// binary search there: the clipped union is the same as merging the clipped exons, and the
-	// queries, which come in position order and number two per alignment, stay cheap. The arrays
-	// are reused by every search of one thread.
+	// queries, which come in position order and number two per alignment, stay cheap. CDS mode
+	// searches the chromosome's interval set of all exons (both strands), built on first use by
+	// the thread that owns this object, so the sets of the references are built in parallel and
+	// only for the references that run. The arrays are reused by every search of one thread.
 	struct ExonSearch
 	{
+		typedef tarvic::gtf::ChromosomeExons::range_set_type range_set_type;
+
 		tarvic::gtf::BAMGTFMap const & map;
-		tarvic::gtf::RangeSets const & rangesets;
+		tarvic::gtf::ChromosomeExons const & chrexons;
 		tarvic::gtf::GTFData const & gtf;
 		tarvic::autoarray::AutoArray<tarvic::gtf::Exon const *> results;
-		tarvic::autoarray::AutoArray<tarvic::gtf::RangeSets::range_set_type::SearchTodoElement> todo;
+		tarvic::autoarray::AutoArray<range_set_type::SearchTodoElement> todo;
 		std::vector<closed_interval> pieces;
 		// the merged exons of chromosome mergedChr
 		int64_t mergedChr = -1;
 		std::vector<closed_interval> merged;
+		// the interval set of chromosome setChr
+		int64_t setChr = -1;
+		std::unique_ptr<range_set_type> set;
 
-		ExonSearch(tarvic::gtf::BAMGTFMap const & rmap, tarvic::gtf::RangeSets const & rrangesets, tarvic::gtf::GTFData const & rgtf)
-		: map(rmap), rangesets(rrangesets), gtf(rgtf)
+		ExonSearch(tarvic::gtf::BAMGTFMap const & rmap, tarvic::gtf::ChromosomeExons const & rchrexons, tarvic::gtf::GTFData const & rgtf)
+		: map(rmap), chrexons(rchrexons), gtf(rgtf)
 		{
 		}
 
@@ -489,11 +496,9 @@ namespace
 		void mergeChromosome(int64_t const g)
 		{
 			merged.clear();
-			// every stored exon lies within the chromosome, so all of them, node by node (the
-			// merge sorts them); a search over the whole chromosome would visit every node
-			tarvic::gtf::RangeSets::range_set_type const & set = *rangesets.allSets.at(g);
-			for (auto const & node : set.M)
-				for (tarvic::gtf::Exon const * x : node.second)
+			// the merge sorts them; empty exons have no position
+			for (tarvic::gtf::Exon const * x = chrexons.begin(g); x != chrexons.end(g); ++x)
+				if (x->getFrom() < x->getTo())
 					merged.push_back(x->getInterval());
 			merged = closed_interval::mergeTouchingOrOverlapping(merged);
 			mergedChr = g;
@@ -511,7 +516,12 @@ namespace
 
 		void searchCDS(int64_t const g, uint64_t const from, uint64_t const to, closed_interval const & Q)
 		{
-			uint64_t const n = rangesets.allSets.at(g)->search(tarvic::gtf::Exon(from, to), results, todo);
+			if (g != setChr)
+			{
+				set = chrexons.allSet(g);
+				setChr = g;
+			}
+			uint64_t const n = set->search(tarvic::gtf::Exon(from, to), results, todo);
 			for (uint64_t i = 0; i < n; ++i)
 			{
 				tarvic::gtf::Exon const & x = *results[i];
@@ -786,7 +796,7 @@ namespace
 		tarvic::alnio::BamHeader const & header;
 		tarvic::gtf::GTFData const & gtf;
 		tarvic::gtf::BAMGTFMap const & map;
-		tarvic::gtf::RangeSets const & rangesets;
+		tarvic::gtf::ChromosomeExons const & chrexons;
 		std::string inputName;
 
 		tarvic::parallel::StdMutex resultlock;
@@ -794,8 +804,8 @@ namespace
 		std::atomic<uint64_t> failed{0};
 
 		Run(tarvic::util::ArgParser const & rarg, Options const & rO, tarvic::alnio::BamHeader const & rheader, tarvic::gtf::GTFData const & rgtf,
-			tarvic::gtf::BAMGTFMap const & rmap, tarvic::gtf::RangeSets const & rrangesets)
-		: arg(rarg), O(rO), header(rheader), gtf(rgtf), map(rmap), rangesets(rrangesets)
+			tarvic::gtf::BAMGTFMap const & rmap, tarvic::gtf::ChromosomeExons const & rchrexons)
+		: arg(rarg), O(rO), header(rheader), gtf(rgtf), map(rmap), chrexons(rchrexons)
 		{
 			std::vector<std::string> const inputs = arg("I");
 			for (uint64_t i = 0; i < inputs.size(); ++i)
@@ -859,7 +869,7 @@ namespace
 			ReferenceResult res;
 			std::ostringstream out;
 			std::ostringstream err;
-			ExonSearch exons(map, rangesets, gtf);
+			ExonSearch exons(map, chrexons, gtf);
 			ExonHandler exonHandler(depthfn, O.numsamples, dheader, exons, O.cds, out, err, O.fabpname);
 			IntervalHandler intervalHandler(O.mindepth, O.maxdepth, O.binary != 0, dheader, exonHandler);
 			DepthSweep sweep(R, dheader, intervalHandler);
@@ -996,7 +1006,9 @@ namespace
 		tarvic::gtf::GTFData::unique_ptr_type const gtf(tarvic::gtf::GTFData::obtain(O.gtfname, O.verbose));
 		std::shared_ptr<tarvic::alnio::BamHeader> const header(tarvic::alnio::BamMultiAlignmentDecoderFactory::constructHeader(arg));
 		tarvic::gtf::BAMGTFMap const map(*header, *gtf);
-		tarvic::gtf::RangeSets const rangesets(*gtf, map, *header);
+		// the exons per chromosome, checked against the reference lengths; each iteration builds
+		// the search structures of its own reference from them
+		tarvic::gtf::ChromosomeExons const chrexons(*gtf, map, *header);
 
 		std::vector<std::pair<uint64_t, int64_t> > work;
 		for (int64_t i = 0; i < static_cast<int64_t>(header->getNumRef()); ++i)
@@ -1004,7 +1016,7 @@ namespace
 				work.push_back(std::make_pair(static_cast<uint64_t>(header->getRefIDLength(i)), i));
 		std::sort(work.rbegin(), work.rend());
 
-		Run run(arg, O, *header, *gtf, map, rangesets);
+		Run run(arg, O, *header, *gtf, map, chrexons);
 		run.runLoop(work);
 		if (run.failed)
 			fail("[E] parallel loop failed");

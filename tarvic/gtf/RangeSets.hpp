@@ -3,11 +3,9 @@
  * over the chromosome's coordinate space: the forward-strand exons, the reverse-strand exons and
  * all exons, each exon stored by its 0-based half-open interval [getFrom(), getTo()).
  *
- * RangeSets(gtf, map, header): a chromosome of the alignment header gets the reference's length as
- * its size; one the header lacks gets the end of its last exon. An exon ending beyond its
- * reference's length throws a TarvicException "tarvic::gtf::RangeSets: for id=g ref_id_in_bam=r
- * ref_name=name we have an exon ending at e but length in bam is only l". Empty exons are not
- * stored.
+ * RangeSets(gtf, map, header): the sizes and the exons of each chromosome are those of
+ * ChromosomeExons (which throws for an exon ending beyond its reference's length); each set holds
+ * its exons in the annotation's order. Empty exons are not stored.
  *
  * The sets point into this object's own copy of the exons, so the annotation may go once the sets
  * are built; the pointers a search returns stay valid while this object lives. Access the sets
@@ -21,6 +19,7 @@
 #include <tarvic/autoarray/AutoArray.hpp>
 #include <tarvic/geometry/RangeSet.hpp>
 #include <tarvic/gtf/BAMGTFMap.hpp>
+#include <tarvic/gtf/ChromosomeExons.hpp>
 #include <tarvic/gtf/Exon.hpp>
 #include <tarvic/gtf/GTFData.hpp>
 
@@ -40,7 +39,7 @@ namespace tarvic
 
 			private:
 			// the exons the sets point to
-			tarvic::autoarray::AutoArray<Exon> exons;
+			ChromosomeExons exons;
 
 			public:
 			range_set_array_type forwardSets;

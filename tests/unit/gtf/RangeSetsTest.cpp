@@ -1,4 +1,5 @@
 #include <tarvic/gtf/BAMGTFMap.hpp>
+#include <tarvic/gtf/ChromosomeExons.hpp>
 #include <tarvic/gtf/RangeSets.hpp>
 
 #include "GtfTestSupport.hpp"
@@ -165,4 +166,36 @@ TEST(RangeSets, SetsPerChromosomeAndStrand)
 	tarvic::gtf::BAMGTFMap const MS(Short, G);
 	EXPECT_EQ(orvanetest::thrownMessage([&]() { tarvic::gtf::RangeSets X(G, MS, Short); }, "none"),
 		"tarvic::gtf::RangeSets: for id=0 ref_id_in_bam=0 ref_name=chr1 we have an exon ending at 100 but length in bam is only 99\n");
+}
+
+TEST(ChromosomeExons, GroupsByChromosomeInAnnotationOrder)
+{
+	orvanetest::ScratchDirectory dir("orvane_rangesets");
+	// the file's chromosome order is not the sorted one, so the grouping must move exons; chr1
+	// holds an empty exon (it ends before it starts)
+	gtftest::writeFile(dir("a.gtf"), gtfOf({{"chrM", 20, 30, '-'}, {"chr2", 5, 10, '+'}, {"chr2", 1, 3, '-'},
+		{"chr1", 8, 7, '+'}, {"chr1", 40, 50, '+'}}));
+	GTFData const G(dir("a.gtf"), 0);
+	ASSERT_EQ(G.Vchr, (std::vector<std::string>{"chr1", "chr2", "chrM"}));
+	tarvic::alnio::BamHeader const H("@SQ\tSN:chr2\tLN:100\n@SQ\tSN:chr1\tLN:60\n");
+	tarvic::gtf::BAMGTFMap const M(H, G);
+	tarvic::gtf::ChromosomeExons const C(G, M, H);
+	EXPECT_EQ(C.sizes, (std::vector<uint64_t>{60, 100, 30}));
+
+	std::vector<std::vector<uint64_t> > starts(C.size());
+	for (uint64_t g = 0; g < C.size(); ++g)
+		for (Exon const * E = C.begin(g); E != C.end(g); ++E)
+			starts[g].push_back(E->start);
+	EXPECT_EQ(starts, (std::vector<std::vector<uint64_t> >{{8, 40}, {5, 1}, {20}}));
+	EXPECT_EQ(orvanetest::thrownMessage([&]() { C.begin(3); }, "none").rfind("AutoArray<", 0), 0u);
+
+	// the set of a chromosome holds its non-empty exons, pointing into C
+	result_type R;
+	todo_type T;
+	std::unique_ptr<set_type> const S0 = C.allSet(0);
+	std::vector<Exon const *> const found = search(*S0, 0, 60, R, T);
+	ASSERT_EQ(found.size(), 1u);
+	EXPECT_EQ(found[0], C.begin(0) + 1);
+	EXPECT_EQ(search(*C.allSet(1), 0, 100, R, T).size(), 2u);
+	EXPECT_EQ(C.allSet(2)->n, 30u);
 }
