@@ -127,18 +127,18 @@ namespace tarvic
 			static bool readAlignmentGz(stream_type & in, BamAlignment & alignment, BamHeader const * header = nullptr, bool const validate = true,
 				bool const finish = true)
 			{
-				uint32_t blocksize = 0;
-				for (unsigned int i = 0; i < 4; ++i)
+				// the length field in one read (not byte by byte): a stream call per field, not per byte
+				uint8_t L[4];
+				in.read(reinterpret_cast<char *>(&L[0]), 4);
+				unsigned int const lengthBytes = static_cast<unsigned int>(in.gcount());
+				if (lengthBytes < 4)
 				{
-					int const c = in.get();
-					if (c < 0)
-					{
-						if (i == 0)
-							return false;
-						throwTruncatedLength(i);
-					}
-					blocksize |= static_cast<uint32_t>(static_cast<uint8_t>(c)) << (8 * i);
+					if (lengthBytes == 0)
+						return false;
+					throwTruncatedLength(lengthBytes);
 				}
+				uint32_t const blocksize = static_cast<uint32_t>(L[0]) | (static_cast<uint32_t>(L[1]) << 8)
+					| (static_cast<uint32_t>(L[2]) << 16) | (static_cast<uint32_t>(L[3]) << 24);
 				if (blocksize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
 					throwBlockSize(blocksize);
 
