@@ -460,9 +460,11 @@ namespace
 
 	// The exons of the annotation that meet a half-open interval of a reference, clipped to it
 	// (or, in CDS mode, their CDS parts), merged where they overlap or touch. Without CDS mode the
-	// exons of the chromosome are merged once into sorted disjoint intervals and a query takes a
-	// binary search there: the clipped union is the same as merging the clipped exons, and the
-	// queries, which come in position order and number two per alignment, stay cheap. CDS mode
+	// exons of the chromosome are merged once into sorted disjoint intervals: the clipped union
+	// is the same as merging the clipped exons. The queries of one object come in position order
+	// (one object for the alignments, one for the depth intervals), so a query walks on from
+	// where the previous one started, bisecting only past a long stretch or when a query goes
+	// back; they number two per alignment and stay cheap. CDS mode
 	// searches the chromosome's interval set of all exons (both strands), built on first use by
 	// the thread that owns this object, so the sets of the references are built in parallel and
 	// only for the references that run. The arrays are reused by every search of one thread.
@@ -476,9 +478,12 @@ namespace
 		tarvic::autoarray::AutoArray<tarvic::gtf::Exon const *> results;
 		tarvic::autoarray::AutoArray<range_set_type::SearchTodoElement> todo;
 		std::vector<closed_interval> pieces;
-		// the merged exons of chromosome mergedChr
+		// the merged exons of chromosome mergedChr; the first of them that ends at or after
+		// lastFrom, the previous query's start
 		int64_t mergedChr = -1;
 		std::vector<closed_interval> merged;
+		uint64_t cursor = 0;
+		int64_t lastFrom = std::numeric_limits<int64_t>::min();
 		// the interval set of chromosome setChr
 		int64_t setChr = -1;
 		std::unique_ptr<range_set_type> set;
@@ -502,16 +507,35 @@ namespace
 					merged.push_back(x->getInterval());
 			merged = closed_interval::mergeTouchingOrOverlapping(merged);
 			mergedChr = g;
+			cursor = 0;
+			lastFrom = std::numeric_limits<int64_t>::min();
+		}
+
+		// moves cursor to the first merged exon that ends at or after from
+		void seek(int64_t const from)
+		{
+			auto const endsBefore = [](closed_interval const & M, int64_t const f) { return M.to < f; };
+			uint64_t const walk = 8;
+			if (from < lastFrom)
+				cursor = static_cast<uint64_t>(std::lower_bound(merged.begin(), merged.end(), from, endsBefore) - merged.begin());
+			else
+			{
+				uint64_t const stop = std::min<uint64_t>(merged.size(), cursor + walk);
+				while (cursor < stop && merged[cursor].to < from)
+					++cursor;
+				if (cursor == stop && cursor < merged.size())
+					cursor = static_cast<uint64_t>(std::lower_bound(merged.begin() + static_cast<int64_t>(cursor), merged.end(), from, endsBefore) - merged.begin());
+			}
+			lastFrom = from;
 		}
 
 		void searchMerged(int64_t const g, closed_interval const & Q)
 		{
 			if (g != mergedChr)
 				mergeChromosome(g);
-			auto it = std::lower_bound(merged.begin(), merged.end(), Q.from,
-				[](closed_interval const & M, int64_t const from) { return M.to < from; });
-			for (; it != merged.end() && it->from <= Q.to; ++it)
-				pieces.push_back(Q.intersection(*it));
+			seek(Q.from);
+			for (uint64_t i = cursor; i < merged.size() && merged[i].from <= Q.to; ++i)
+				pieces.push_back(Q.intersection(merged[i]));
 		}
 
 		void searchCDS(int64_t const g, uint64_t const from, uint64_t const to, closed_interval const & Q)
@@ -869,7 +893,9 @@ namespace
 			ReferenceResult res;
 			std::ostringstream out;
 			std::ostringstream err;
+			// the depth intervals' searches and the alignments' on-target searches, each in position order
 			ExonSearch exons(map, chrexons, gtf);
+			ExonSearch alignmentExons(map, chrexons, gtf);
 			ExonHandler exonHandler(depthfn, O.numsamples, dheader, exons, O.cds, out, err, O.fabpname);
 			IntervalHandler intervalHandler(O.mindepth, O.maxdepth, O.binary != 0, dheader, exonHandler);
 			DepthSweep sweep(R, dheader, intervalHandler);
@@ -881,7 +907,7 @@ namespace
 				{
 					int64_t const r = algn.getRefID();
 					closed_interval const I = algn.getReferenceInterval();
-					onTarget(res, exons, r, I);
+					onTarget(res, alignmentExons, r, I);
 					if (!I.isEmpty() && !sweep.add(r, static_cast<uint64_t>(I.from), static_cast<uint64_t>(I.from) + I.diameter()))
 						throwUnsorted(algn, dheader, sweep.laststart);
 				}
