@@ -4,11 +4,15 @@
 # bases, CDS parts in the first), DIR/exons.bed (the exon lines as BED) and coordinate-sorted SAM
 # text on standard output: READS single 100-base reads from the FASTA, spread evenly over the
 # references, a few with a deletion or soft clip, about 2 % duplicates and 1 % secondary.
-# Usage: featcover_gen.py DIR REFLEN READS | samtools view -b -o reads.bam -
+# With QUALS "varied" (default "flat"), each read takes one of 4096 random quality strings of
+# four values, so that records do not compress to almost nothing (about 35 bytes a record in the
+# BAM instead of 16), closer to the decoding work of real data.
+# Usage: featcover_gen.py DIR REFLEN READS [QUALS] | samtools view -b -o reads.bam -
 import random
 import sys
 
 out_dir, reflen, nreads = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+varied = len(sys.argv) > 4 and sys.argv[4] == "varied"
 rng = random.Random(24)
 names = ["chr%d" % (i + 1) for i in range(8)]
 seqs = []
@@ -50,7 +54,7 @@ w = sys.stdout.write
 w("@HD\tVN:1.6\tSO:coordinate\n")
 for name in names:
     w("@SQ\tSN:%s\tLN:%d\n" % (name, reflen))
-qual = "I" * 100
+quals = ["".join(rng.choices("#+5I", weights=[1, 2, 7, 30], k=100)) for _ in range(4096)] if varied else ["I" * 100]
 per = nreads // len(names)
 for r, name in enumerate(names):
     s = seqs[r]
@@ -65,4 +69,5 @@ for r, name in enumerate(names):
             cigar, read = "5S95M", "NNNNN" + s[p:p + 95]
         else:
             cigar, read = "100M", s[p:p + 100]
+        qual = quals[rng.randrange(len(quals))] if varied else quals[0]
         w("%s_%d\t%d\t%s\t%d\t60\t%s\t*\t0\t0\t%s\t%s\n" % (name, i, flag, name, p + 1, cigar, read, qual))
