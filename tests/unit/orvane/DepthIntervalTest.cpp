@@ -164,17 +164,30 @@ TEST(DepthInterval, PeekerLookAheadAndEmptyFile)
 TEST(DepthInterval, TrailingPartialRecordIsAnError)
 {
 	orvanetest::ScratchDirectory dir("depthinterval");
-	for (uint64_t extra : {1, 31})
+	// 1000 records span several of the peeker's read blocks; every whole record comes first
+	for (uint64_t records : {1, 1000})
 	{
-		SCOPED_TRACE(extra);
-		std::string const name = dir("cut" + std::to_string(extra));
-		writeFile(name, {DepthInterval(0, 0, 3, 2)}, std::string(extra, '\x01'));
-		Peeker P(name);
-		DepthInterval D;
-		EXPECT_TRUE(P.getNext(D));
-		std::string const msg = orvanetest::thrownMessage([&] { P.peekNext(D); }, "none");
-		EXPECT_NE(msg.find(name), std::string::npos) << msg;
-		EXPECT_NE(msg.find("ends inside a record"), std::string::npos) << msg;
+		std::vector<DepthInterval> V;
+		for (uint64_t i = 0; i < records; ++i)
+			V.push_back(DepthInterval(0, i, i + 1, i % 7));
+		writeFile(dir("whole"), V);
+		EXPECT_EQ(readFile(dir("whole")), V) << records << " records";
+		for (uint64_t extra : {1, 31})
+		{
+			SCOPED_TRACE(std::to_string(records) + " records, " + std::to_string(extra) + " bytes more");
+			std::string const name = dir("cut" + std::to_string(records) + "_" + std::to_string(extra));
+			writeFile(name, V, std::string(extra, '\x01'));
+			Peeker P(name);
+			DepthInterval D;
+			for (uint64_t i = 0; i < records; ++i)
+			{
+				ASSERT_TRUE(P.getNext(D));
+				ASSERT_EQ(D, V[i]);
+			}
+			std::string const msg = orvanetest::thrownMessage([&] { P.peekNext(D); }, "none");
+			EXPECT_NE(msg.find(name), std::string::npos) << msg;
+			EXPECT_NE(msg.find("ends inside a record"), std::string::npos) << msg;
+		}
 	}
 }
 
