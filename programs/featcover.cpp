@@ -464,10 +464,10 @@ namespace
 	// is the same as merging the clipped exons. The queries of one object come in position order
 	// (one object for the alignments, one for the depth intervals), so a query walks on from
 	// where the previous one started, bisecting only past a long stretch or when a query goes
-	// back; they number two per alignment and stay cheap. CDS mode
-	// searches the chromosome's interval set of all exons (both strands), built on first use by
-	// the thread that owns this object, so the sets of the references are built in parallel and
-	// only for the references that run. The arrays are reused by every search of one thread.
+	// back; they number two per alignment and stay cheap. CDS mode searches the chromosome's
+	// interval set of all exons (both strands), built on first use by the thread that owns this
+	// object, so the sets of the references are built in parallel and only for the references
+	// that run. The arrays are reused by every search of one thread.
 	struct ExonSearch
 	{
 		typedef tarvic::gtf::ChromosomeExons::range_set_type range_set_type;

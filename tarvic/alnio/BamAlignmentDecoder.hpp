@@ -127,7 +127,7 @@ namespace tarvic
 			static bool readAlignmentGz(stream_type & in, BamAlignment & alignment, BamHeader const * header = nullptr, bool const validate = true,
 				bool const finish = true)
 			{
-				// the length field in one read (not byte by byte): a stream call per field, not per byte
+				// the length field in one stream read rather than byte by byte
 				uint8_t L[4];
 				in.read(reinterpret_cast<char *>(&L[0]), 4);
 				unsigned int const lengthBytes = static_cast<unsigned int>(in.gcount());
