@@ -20,7 +20,7 @@ namespace tarvic
 				se.finish(false);
 				throw se;
 			}
-			uint64_t const numblocks = 32 * numthreads;
+			uint64_t const numblocks = getBlocksPerThread() * numthreads;
 			context.reset(new BgzfInflateParallelContext(workheap, in, numblocks));
 			for (uint64_t i = 0; i < numblocks; ++i)
 				context->freelist.push_back(i);

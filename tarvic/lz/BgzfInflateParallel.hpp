@@ -4,8 +4,9 @@
  * interface as the serial BgzfInflate).
  *
  * BgzfInflateParallel(in, numthreads): in is not owned and is read only by the workers from now
- * on; numthreads workers (at least 1) and 32 * numthreads block objects of 64 KiB, which bound the
- * memory and the read-ahead. The workers take no threads from any shared pool.
+ * on; numthreads workers (at least 1) and getBlocksPerThread() * numthreads block objects (64 KiB
+ * of compressed and 64 KiB of uncompressed data each), which bound the memory and the
+ * read-ahead. The workers take no threads from any shared pool.
  *
  * readAndInfo(buffer, size): size must be at least 65536, else a TarvicException and nothing is
  * consumed. Copies the next block's uncompressed data to buffer and returns its info; an empty
@@ -38,6 +39,11 @@ namespace tarvic
 			~BgzfInflateParallel();
 
 			BgzfInflateInfo readAndInfo(char * const buffer, uint64_t const size);
+
+			// 64 blocks (about 8 MiB) per worker: the read-ahead covers a few scheduler time
+			// slices of the consumer on a loaded machine, so that the workers are not stopped by
+			// a full pool; 8 threads need about 70 MB, less than the thread-pool reader
+			static uint64_t getBlocksPerThread() { return 64; }
 
 			private:
 			BgzfInflateParallelContext::work_heap_type workheap;
