@@ -52,6 +52,12 @@ namespace tarvic
 			bool terminated;
 
 			void terminate();
+			// how long the consumer now waits awake for the next block before it sleeps
+			uint64_t spinmicros;
+			static uint64_t getMaxSpinMicroseconds() { return 100; }
+
+			// the next block from the ordered heap
+			BgzfThreadQueueElement takeNext();
 		};
 	}
 }

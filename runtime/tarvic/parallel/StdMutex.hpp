@@ -10,6 +10,7 @@
 #ifndef TARVIC_PARALLEL_STDMUTEX_HPP
 #define TARVIC_PARALLEL_STDMUTEX_HPP
 
+#include <tarvic/parallel/CpuRelax.hpp>
 #include <mutex>
 
 namespace tarvic
@@ -34,22 +35,13 @@ namespace tarvic
 				{
 					if (mutex.try_lock())
 						return;
-					pause();
+					cpuRelax();
 				}
 				mutex.lock();
 			}
 			bool trylock() { return mutex.try_lock(); }
 			void unlock() { mutex.unlock(); }
 
-			private:
-			static void pause()
-			{
-#if defined(__x86_64__) || defined(__i386__)
-				__builtin_ia32_pause();
-#elif defined(__aarch64__)
-				asm volatile("yield");
-#endif
-			}
 		};
 	}
 }

@@ -1,26 +1,11 @@
 #include <tarvic/parallel/StdSemaphore.hpp>
 #include <chrono>
-#include <cstdlib>
-static long const SPINUS = getenv("SPINUS") ? atol(getenv("SPINUS")) : 0;
 
 uint64_t tarvic::parallel::StdSemaphore::getTimedWaitMicroseconds()
 {
 	return 100000;
 }
 
-static bool spinFor(std::atomic<uint64_t> & count, tarvic::parallel::StdSemaphore & S)
-{
-	if (!SPINUS) return false;
-		auto const t0 = std::chrono::steady_clock::now();
-		for (unsigned i = 1;; ++i)
-		{
-			if (count.load(std::memory_order_relaxed) && S.trywait())
-				return true;
-			__builtin_ia32_pause();
-			if (!(i & 63) && std::chrono::steady_clock::now() - t0 > std::chrono::microseconds(SPINUS))
-				return false;
-		}
-}
 void tarvic::parallel::StdSemaphore::post()
 {
 	count.fetch_add(1);
@@ -47,7 +32,7 @@ bool tarvic::parallel::StdSemaphore::trywait()
 
 void tarvic::parallel::StdSemaphore::wait()
 {
-	if (trywait() || spinFor(count, *this))
+	if (trywait())
 		return;
 	std::unique_lock<std::mutex> lock(mutex);
 	sleepers.fetch_add(1);
@@ -57,19 +42,8 @@ void tarvic::parallel::StdSemaphore::wait()
 
 bool tarvic::parallel::StdSemaphore::timedWait()
 {
-	if (trywait() || spinFor(count, *this))
+	if (trywait())
 		return true;
-	if (0) {
-		auto const t0 = std::chrono::steady_clock::now();
-		for (unsigned i = 1;; ++i)
-		{
-			if (count.load(std::memory_order_relaxed) && trywait())
-				return true;
-			__builtin_ia32_pause();
-			if (!(i & 63) && std::chrono::steady_clock::now() - t0 > std::chrono::microseconds(SPINUS))
-				break;
-		}
-	}
 	std::unique_lock<std::mutex> lock(mutex);
 	uint64_t const gen = generation;
 	bool taken = false;

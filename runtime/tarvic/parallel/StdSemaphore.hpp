@@ -11,7 +11,8 @@
  *
  * The count is an atomic: post() and a wait that finds a count touch neither the mutex nor the
  * condition variable unless some taker sleeps, so a hand-over between busy threads costs no
- * system call.
+ * system call. As before, post() may still touch the semaphore after a taker could see the
+ * count, so a taker must not destroy the semaphore while a post() may be running.
  */
 #ifndef TARVIC_PARALLEL_STDSEMAPHORE_HPP
 #define TARVIC_PARALLEL_STDSEMAPHORE_HPP
@@ -30,7 +31,7 @@ namespace tarvic
 			private:
 			std::mutex mutex;
 			std::condition_variable cond;
-			public: std::atomic<uint64_t> count; private:
+			std::atomic<uint64_t> count;
 			// takers inside a blocking wait (changed under the mutex)
 			std::atomic<uint64_t> sleepers;
 			// under the mutex: advanced by wakeAll()
