@@ -58,7 +58,6 @@ namespace tarvic
 			{
 				{
 					tarvic::parallel::ScopeStdMutex llock(context.listlock);
-					handOver();
 					if (context.freelist.empty())
 					{
 						context.readactive = false;
@@ -74,33 +73,12 @@ namespace tarvic
 					BgzfInflateBlock & block = *context.inflateB[objectid];
 					block.blockid = context.nextblockid++;
 					block.readBlock(context.in);
-					pending.push_back(objectid);
 
-					// The reader is the one serial stage: it does not wait for the list lock while
-					// others hold it, but reads on and hands the blocks over together. A few blocks
-					// at most wait, so that none is held back long when the stream is slow.
-					if (pending.size() >= getMaxPending())
-					{
-						tarvic::parallel::ScopeStdMutex llock(context.listlock);
-						handOver();
-					}
-					else if (context.listlock.trylock())
-					{
-						handOver();
-						context.listlock.unlock();
-					}
+					tarvic::parallel::ScopeStdMutex llock(context.listlock);
+					context.readlist.push_back(objectid);
+					context.workheap.enque(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_decompress_block, objectid, block.blockid));
 				}
 			}
-		}
-
-		void BgzfInflateParallelThreadCallable::handOver()
-		{
-			for (uint64_t const objectid : pending)
-			{
-				context.readlist.push_back(objectid);
-				context.workheap.enque(BgzfThreadQueueElement(BgzfThreadOpBase::tarvic_lz_bgzf_op_decompress_block, objectid, context.inflateB[objectid]->blockid));
-			}
-			pending.clear();
 		}
 
 		void BgzfInflateParallelThreadCallable::decompressBlock()

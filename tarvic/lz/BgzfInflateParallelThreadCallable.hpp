@@ -20,19 +20,13 @@ namespace tarvic
 		{
 			BgzfInflateParallelContext & context;
 
-			explicit BgzfInflateParallelThreadCallable(BgzfInflateParallelContext & rcontext) : context(rcontext), batch(), pending() {}
+			explicit BgzfInflateParallelThreadCallable(BgzfInflateParallelContext & rcontext) : context(rcontext), batch() {}
 
 			void run() override;
 
 			private:
 			// the free object ids taken by one drain of the free list (reused)
 			std::vector<uint64_t> batch;
-			// blocks read and not yet on the read list (the reader's, reused)
-			std::vector<uint64_t> pending;
-			static uint64_t getMaxPending() { return 4; }
-			// under the list lock: appends the pending blocks to the read list and queues their
-			// decompress items
-			void handOver();
 			// the object id at the front of a list, taken under the list lock
 			uint64_t takeFront(std::deque<uint64_t> & list);
 			void readBlock();
