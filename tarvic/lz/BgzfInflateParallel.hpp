@@ -40,9 +40,10 @@ namespace tarvic
 
 			BgzfInflateInfo readAndInfo(char * const buffer, uint64_t const size);
 
-			// 64 blocks (about 8 MiB) per worker: the read-ahead covers a few scheduler time
-			// slices of the consumer on a loaded machine, so that the workers are not stopped by
-			// a full pool; 8 threads need about 70 MB, less than the thread-pool reader
+			// 64 blocks (8 MiB) per worker: the read-ahead outlasts a few scheduler time slices
+			// in which the consumer does not run on a loaded machine, so that a full pool does
+			// not stop the workers; with 8 threads about 60 MB are resident, half of what the
+			// thread-pool reader holds
 			static uint64_t getBlocksPerThread() { return 64; }
 
 			private:

@@ -41,7 +41,6 @@ namespace tarvic
 			}
 			bool trylock() { return mutex.try_lock(); }
 			void unlock() { mutex.unlock(); }
-
 		};
 	}
 }
