@@ -2,8 +2,11 @@
 #include <tarvic/lz/BgzfConstants.hpp>
 #include <tarvic/lz/BgzfInflateParallelThreadCallable.hpp>
 #include <tarvic/exception/TarvicException.hpp>
+#include <tarvic/parallel/CpuRelax.hpp>
 #include <tarvic/parallel/ScopeStdMutex.hpp>
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstring>
 
 namespace tarvic
@@ -11,7 +14,7 @@ namespace tarvic
 	namespace lz
 	{
 		BgzfInflateParallel::BgzfInflateParallel(std::istream & in, uint64_t const numthreads)
-		: workheap(), context(), threads(), terminated(false)
+		: workheap(), context(), threads(), terminated(false), spinmicros(getMaxSpinMicroseconds())
 		{
 			if (numthreads == 0)
 			{
@@ -20,7 +23,7 @@ namespace tarvic
 				se.finish(false);
 				throw se;
 			}
-			uint64_t const numblocks = 32 * numthreads;
+			uint64_t const numblocks = getBlocksPerThread() * numthreads;
 			context.reset(new BgzfInflateParallelContext(workheap, in, numblocks));
 			for (uint64_t i = 0; i < numblocks; ++i)
 				context->freelist.push_back(i);
@@ -59,6 +62,34 @@ namespace tarvic
 			terminated = true;
 		}
 
+		BgzfThreadQueueElement BgzfInflateParallel::takeNext()
+		{
+			BgzfThreadQueueElement item;
+			if (context->orderedheap.trydeque(item))
+				return item;
+			// The next block is usually a few microseconds away: waiting for it awake saves the
+			// worker that finishes it the system call of a wake-up, made under the list lock.
+			// The spin adapts: it halves (down to an eighth) after each wait that ended asleep (a
+			// loaded machine or a slow stream, where spinning mostly burns processor time) and
+			// is whole again after each one that it served.
+			auto const start = std::chrono::steady_clock::now();
+			auto const limit = std::chrono::microseconds(spinmicros);
+			for (uint64_t i = 1; ; ++i)
+			{
+				if (context->orderedheap.trydeque(item))
+				{
+					spinmicros = getMaxSpinMicroseconds();
+					return item;
+				}
+				tarvic::parallel::cpuRelax();
+				if (i % 64 == 0 && std::chrono::steady_clock::now() - start > limit)
+				{
+					spinmicros = std::max(spinmicros / 2, getMaxSpinMicroseconds() / 8);
+					return context->orderedheap.deque();
+				}
+			}
+		}
+
 		BgzfInflateInfo BgzfInflateParallel::readAndInfo(char * const buffer, uint64_t const size)
 		{
 			uint64_t const maxblock = BgzfConstants::getBgzfMaxBlockSize();
@@ -72,7 +103,7 @@ namespace tarvic
 			if (terminated)
 				return BgzfInflateInfo(0, 0, true, 0);
 
-			BgzfThreadQueueElement const item = context->orderedheap.deque();
+			BgzfThreadQueueElement const item = takeNext();
 			BgzfInflateBlock & block = *context->inflateB[item.objectid];
 			if (block.failed())
 			{

@@ -4,8 +4,9 @@
  * interface as the serial BgzfInflate).
  *
  * BgzfInflateParallel(in, numthreads): in is not owned and is read only by the workers from now
- * on; numthreads workers (at least 1) and 32 * numthreads block objects of 64 KiB, which bound the
- * memory and the read-ahead. The workers take no threads from any shared pool.
+ * on; numthreads workers (at least 1) and getBlocksPerThread() * numthreads block objects (64 KiB
+ * of compressed and 64 KiB of uncompressed data each), which bound the memory and the
+ * read-ahead. The workers take no threads from any shared pool.
  *
  * readAndInfo(buffer, size): size must be at least 65536, else a TarvicException and nothing is
  * consumed. Copies the next block's uncompressed data to buffer and returns its info; an empty
@@ -39,6 +40,12 @@ namespace tarvic
 
 			BgzfInflateInfo readAndInfo(char * const buffer, uint64_t const size);
 
+			// 64 blocks (8 MiB) per worker: the read-ahead outlasts a few scheduler time slices
+			// in which the consumer does not run on a loaded machine, so that a full pool does
+			// not stop the workers; with 8 threads about 60 MB are resident, half of what the
+			// thread-pool reader holds
+			static uint64_t getBlocksPerThread() { return 64; }
+
 			private:
 			BgzfInflateParallelContext::work_heap_type workheap;
 			std::unique_ptr<BgzfInflateParallelContext> context;
@@ -46,6 +53,12 @@ namespace tarvic
 			bool terminated;
 
 			void terminate();
+			// how long the consumer now waits awake for the next block before it sleeps
+			uint64_t spinmicros;
+			static uint64_t getMaxSpinMicroseconds() { return 100; }
+
+			// the next block from the ordered heap
+			BgzfThreadQueueElement takeNext();
 		};
 	}
 }

@@ -10,7 +10,8 @@
  * v's. Both then release every element that is next in line and allowed: each released
  * element goes once to the FIFO read by deque() and, when forward is not null, once to
  * forward->enque (called while the heap's lock is held). deque() blocks until a released
- * element is there and returns the oldest. Any number of threads may call any operation.
+ * element is there and returns the oldest; trydeque(v) takes it into v only when one is there
+ * (true) and never blocks. Any number of threads may call any operation.
  * enque(v) and setReadyFor(v) are the same without a forward queue.
  */
 #ifndef TARVIC_PARALLEL_STDSYNCHRONOUSCONSECUTIVEHEAP_HPP
@@ -80,6 +81,16 @@ namespace tarvic
 				T const v = Q.front();
 				Q.pop_front();
 				return v;
+			}
+
+			bool trydeque(T & v)
+			{
+				if (!semaphore.trywait())
+					return false;
+				ScopeStdSpinLock slock(lock);
+				v = Q.front();
+				Q.pop_front();
+				return true;
 			}
 
 			private:

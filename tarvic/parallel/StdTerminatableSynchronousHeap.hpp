@@ -66,9 +66,9 @@ namespace tarvic
 					semaphore.wakeAll();
 			}
 
-			bool isTerminated()
+			// lock-free: every deque() asks, and the count only grows
+			bool isTerminated() const
 			{
-				ScopeStdMutex slock(mutex);
 				return terminatecount.load() >= terminatethreshold;
 			}
 

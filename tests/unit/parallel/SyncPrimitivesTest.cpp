@@ -4,6 +4,10 @@
 #include <tarvic/parallel/StdSemaphore.hpp>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -32,6 +36,78 @@ TEST(StdSemaphore, WaitBlocksUntilPostedFromAnotherThread)
 	reply.wait();
 	T.join();
 	EXPECT_FALSE(reply.trywait());
+}
+
+// A lost wake-up leaves a taker asleep for good: fail loudly instead of hanging the suite.
+template<typename Body>
+static void withinDeadline(Body body)
+{
+	std::atomic<bool> done(false);
+	std::thread watchdog([&] {
+		for (int i = 0; i < 600 && !done.load(); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		if (!done.load())
+		{
+			std::fprintf(stderr, "semaphore test did not finish within 60 s: a wake-up was lost\n");
+			std::abort();
+		}
+	});
+	body();
+	done.store(true);
+	watchdog.join();
+}
+
+// Takers that find the count at once and takers that sleep, against posters that race with
+// them: every post is taken exactly once and no taker is left asleep with a count there.
+TEST(StdSemaphore, NoPostIsLostOrTakenTwiceUnderContention)
+{
+	unsigned int const rounds = 20000;
+	withinDeadline([&] {
+		// ping-pong: each side sleeps in wait() almost every round
+		StdSemaphore ping, pong;
+		std::thread T([&] {
+			for (unsigned int i = 0; i < rounds; ++i)
+			{
+				ping.wait();
+				pong.post();
+			}
+		});
+		for (unsigned int i = 0; i < rounds; ++i)
+		{
+			ping.post();
+			pong.wait();
+		}
+		T.join();
+		EXPECT_FALSE(ping.trywait());
+		EXPECT_FALSE(pong.trywait());
+
+		// four posters, four takers (wait, timedWait and trywait mixed)
+		StdSemaphore S;
+		std::atomic<uint64_t> taken(0);
+		std::vector<std::thread> W;
+		for (unsigned int t = 0; t < 4; ++t)
+			W.emplace_back([&S, &taken, t, rounds] {
+				for (unsigned int i = 0; i < rounds; ++i)
+				{
+					if (t == 1)
+						while (!S.timedWait()) {}
+					else if (t == 2)
+						while (!S.trywait()) std::this_thread::yield();
+					else
+						S.wait();
+					taken += 1;
+				}
+			});
+		for (unsigned int t = 0; t < 4; ++t)
+			W.emplace_back([&S, rounds] {
+				for (unsigned int i = 0; i < rounds; ++i)
+					S.post();
+			});
+		for (auto & w : W)
+			w.join();
+		EXPECT_EQ(4u * rounds, taken.load());
+		EXPECT_FALSE(S.trywait());
+	});
 }
 
 // Many threads increment one counter under each lock kind; no increment may be lost.
