@@ -52,14 +52,19 @@ namespace accord
 		// every link whose first k-mer starts in the window and whose second starts before its end
 		void WindowGraph::collectLinks(KmerMap const & KM)
 		{
+			std::vector<std::pair<uint64_t, KmerInfo const *>> byCode;
+			byCode.reserve(KM.size());
 			for (auto const & E : KM)
+				byCode.emplace_back(E.first, E.second.get());
+			std::sort(byCode.begin(), byCode.end());
+			for (auto const & E : byCode)
 			{
 				KmerInfo const & info = *E.second;
-				uint64_t const nf = info.countFreq(S.freqs, S.killScratch, 0);
+				uint64_t const nf = info.countFreq(S.freqs, 0);
 				for (uint64_t f = 0; f < nf; ++f)
 				{
 					TARVIC_FATAL_ASSERT(S.freqs[f].k == W.k && S.freqs[f].kcode == E.first);
-					uint64_t const nm = info.getRefMatches(S.occA, S.freqs[f].pos, S.killScratch, 0);
+					uint64_t const nm = info.getRefMatches(S.occA, S.freqs[f].pos, 0);
 					if (!nm)
 						continue;
 					TARVIC_FATAL_ASSERT(KmerPos::isSameRefPos(S.occA.begin(), S.occA.begin() + nm));
@@ -79,7 +84,7 @@ namespace accord
 				auto const it = KM.find(next);
 				if (it == KM.end())
 					continue;
-				uint64_t const nr = KmerInfo::mergeReadPos(a, e, *it->second, S.killScratch, S.occB, 1, 0);
+				uint64_t const nr = KmerInfo::mergeReadPos(a, e, *it->second, S.occB, 1, 0);
 				KmerPos * const R = S.occB.begin();
 				std::stable_sort(R, R + nr, KmerPosKillHeapComparator());
 				for (uint64_t i = 0; i < nr;)

@@ -125,7 +125,6 @@ namespace accord
 	struct GraphScratch
 	{
 		KmerFreqArray freqs;
-		KillHeap killScratch{0};
 		tarvic::autoarray::AutoArray<KmerLink> links;
 		KmerPosArray occA;
 		KmerPosArray occB;

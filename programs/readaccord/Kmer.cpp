@@ -22,59 +22,50 @@ namespace accord
 		return s;
 	}
 
-	uint64_t KmerInfo::getRefMatches(KmerPosArray & out, KmerPos const & p, KillHeap & scratch, uint64_t o) const
+	void KmerInfo::killOrdered(std::vector<KmerPos> & V) const
 	{
-		scratch.copyFrom(killHeap);
-		while (!scratch.empty())
+		V.assign(killHeap.begin(), killHeap.end());
+		std::sort(V.begin(), V.end(), KmerPosKillHeapComparator());
+	}
+
+	uint64_t KmerInfo::getRefMatches(KmerPosArray & out, KmerPos const & p, uint64_t o) const
+	{
+		for (KmerPos const * q = killHeap.begin(); q != killHeap.end(); ++q)
+			if (q->ref == p.ref)
+				out.push(o, *q);
+		return o;
+	}
+
+	uint64_t KmerInfo::countFreq(KmerFreqArray & out, uint64_t o) const
+	{
+		thread_local std::vector<KmerPos> V;
+		killOrdered(V);
+		for (uint64_t i = 0; i < V.size();)
 		{
-			KmerPos const t = scratch.pop();
-			if (t.ref == p.ref)
-				out.push(o, t);
+			uint64_t j = i + 1;
+			while (j < V.size() && V[j].ref == V[i].ref)
+				++j;
+			out.push(o, KmerFreq(k, kcode, V[i], j - i));
+			i = j;
 		}
 		return o;
 	}
 
-	uint64_t KmerInfo::countFreq(KmerFreqArray & out, KillHeap & scratch, uint64_t o) const
-	{
-		scratch.copyFrom(killHeap);
-		while (!scratch.empty())
-		{
-			KmerPos const t = scratch.pop();
-			uint64_t n = 1;
-			while (!scratch.empty() && scratch.top().ref == t.ref)
-			{
-				scratch.popvoid();
-				++n;
-			}
-			out.push(o, KmerFreq(k, kcode, t, n));
-		}
-		return o;
-	}
-
-	namespace
-	{
-		// the elements of a kill heap, in kill order
-		void drainInto(KillHeap & H, std::vector<KmerPos> & V)
-		{
-			V.clear();
-			while (!H.empty())
-				V.push_back(H.pop());
-		}
-	}
-
-	uint64_t KmerInfo::mergeReadPos(KmerPos const * pa, KmerPos const * pe, KmerInfo const & next, KillHeap & scratch,
-		KmerPosArray & out, int64_t const shift, uint64_t o)
+	uint64_t KmerInfo::mergeReadPos(KmerPos const * pa, KmerPos const * pe, KmerInfo const & next, KmerPosArray & out,
+		int64_t const shift, uint64_t o)
 	{
 		// scratch vectors reused from call to call (the program is single-threaded)
 		thread_local std::vector<KmerPos> A, B, C, matched, X, Y;
 		KmerPosKillHeapReadComparator const readOrder;
+		KmerPosKillHeapComparator const killOrder;
 
 		// read-wise match: both sides in read order
 		A.assign(pa, pe);
 		std::sort(A.begin(), A.end(), readOrder);
-		scratch.copyFrom(next.killHeap);
-		drainInto(scratch, B);
+		next.killOrdered(C); // next's occurrences in kill order, for both steps
+		B = C;
 		std::sort(B.begin(), B.end(), readOrder);
+		matched.clear();
 		for (uint64_t i = 0, j = 0; i < A.size() && j < B.size();)
 		{
 			KmerPos const & a = A[i];
@@ -90,7 +81,7 @@ namespace accord
 				else
 				{
 					out.push(o, b);
-					scratch.pushBump(b);
+					matched.push_back(b);
 					++i;
 					++j;
 				}
@@ -99,9 +90,7 @@ namespace accord
 
 		// coordinate completion: the matched occurrences and all of next, both in kill order,
 		// walked together by coordinate
-		drainInto(scratch, matched);
-		scratch.copyFrom(next.killHeap);
-		drainInto(scratch, C);
+		std::stable_sort(matched.begin(), matched.end(), killOrder);
 		uint64_t i = 0, j = 0;
 		while (i < matched.size() && j < C.size())
 		{

@@ -12,8 +12,8 @@
  * KmerPos: one occurrence (coordinate, read position as stored, read id = input rank).
  * KmerFreq: one distinct coordinate of a k-mer with its number of occurrences.
  * KmerInfo: every pending occurrence of one k-mer in a kill-order heap, with the queries the
- * graph builder needs (countFreq, getRefMatches, mergeReadPos). Queries copy the heap into the
- * caller's scratch heap and leave the KmerInfo unchanged.
+ * graph builder needs (countFreq, getRefMatches, mergeReadPos). Queries read the heap's elements
+ * in place (sorting a copy where they need kill order) and leave the KmerInfo unchanged.
  */
 #ifndef READACCORD_KMER_HPP
 #define READACCORD_KMER_HPP
@@ -152,17 +152,19 @@ namespace accord
 			return ((kcode << 2) | base) & mask;
 		}
 
-		// appends from index o every occurrence whose ref equals p's, in kill order
-		uint64_t getRefMatches(KmerPosArray & out, KmerPos const & p, KillHeap & scratch, uint64_t o) const;
+		// the occurrences in kill order (ties in no particular order)
+		void killOrdered(std::vector<KmerPos> & V) const;
+		// appends from index o every occurrence whose ref equals p's (all share that coordinate)
+		uint64_t getRefMatches(KmerPosArray & out, KmerPos const & p, uint64_t o) const;
 		// appends from index o one record per distinct coordinate, in kill order
-		uint64_t countFreq(KmerFreqArray & out, KillHeap & scratch, uint64_t o) const;
+		uint64_t countFreq(KmerFreqArray & out, uint64_t o) const;
 		/*
 		 * The read-wise continuation of the occurrences [pa, pe) (one coordinate) into next:
 		 * from index o the occurrences of next that start shift read positions after one of
 		 * [pa, pe) in the same read (read order), then, per coordinate among them, next's other
 		 * occurrences there from reads without one in that first list.
 		 */
-		static uint64_t mergeReadPos(KmerPos const * pa, KmerPos const * pe, KmerInfo const & next, KillHeap & scratch,
+		static uint64_t mergeReadPos(KmerPos const * pa, KmerPos const * pe, KmerInfo const & next,
 			KmerPosArray & out, int64_t const shift, uint64_t o);
 	};
 

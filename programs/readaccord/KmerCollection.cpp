@@ -13,7 +13,7 @@ namespace accord
 	void KmerCallback::operator()(uint64_t const kcode, uint64_t const j)
 	{
 		uint64_t const p = readoffset + j;
-		KmerCoordinate const ref(mapping->mapBA(p), mapping->mapBA(p + k));
+		KmerCoordinate const ref(mapped(p), mapped(p + k));
 		KmerPos const P(ref, p, readid);
 		occurrences.push(count, P);
 		endHeap.pushBump(EndEntry(static_cast<uint64_t>(ref.refEnd.first), kcode));
@@ -37,6 +37,17 @@ namespace accord
 		info->kcode = kcode;
 		info->killHeap.pushBump(P);
 		KM1.emplace(kcode, std::move(info));
+	}
+
+	RefPoint KmerCallback::mapped(uint64_t const p)
+	{
+		// every read position but the first and last k is the start of one k-mer and the end of
+		// another: map each once
+		if (p >= table.size())
+			table.resize(p + 1, RefPoint(-2, -2));
+		if (table[p].first == -2)
+			table[p] = mapping->mapBA(p);
+		return table[p];
 	}
 
 	void KmerCallback::sort()

@@ -34,15 +34,17 @@
 #include <tarvic/util/GrowingFreeList.hpp>
 
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace accord
 {
-	typedef std::map<uint64_t, KmerInfoPtr> KmerMap;
+	// looked up once or twice per occurrence; the graph builder visits KM in code order itself
+	typedef std::unordered_map<uint64_t, KmerInfoPtr> KmerMap;
 	typedef std::pair<uint64_t, uint64_t> EndEntry;
 	typedef tarvic::util::FiniteSizeHeap<EndEntry> EndHeap;
 
@@ -112,6 +114,7 @@ namespace accord
 		KmerPosArray & occurrences;
 		KmerPosArray sorted;
 		uint64_t count = 0;
+		std::vector<RefPoint> table; // read position -> coordinate, filled on first use
 
 		KmerCallback(uint32_t rk, uint64_t rreadid, uint64_t rreadoffset, std::shared_ptr<tarvic::lcs::PosMapping> rmapping,
 			KmerInfoPool & rpool, KmerMap & rKM1, KmerMap & rKM, EndHeap & rendHeap, KmerPosArray & roccurrences)
@@ -121,6 +124,7 @@ namespace accord
 		}
 
 		void operator()(uint64_t const kcode, uint64_t const j);
+		RefPoint mapped(uint64_t const p);
 		void sort();
 		bool havePos(KmerPos const & q) const;
 		void print(std::ostream & out, std::string const & prefix) const;
