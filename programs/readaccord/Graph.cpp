@@ -207,23 +207,25 @@ namespace accord
 
 				std::set<BranchPoint> onPath{chains[seed].from, chains[seed].to};
 				std::vector<uint64_t> path{seed};
-				for (uint64_t cur = seed;;)
-				{
-					uint64_t const b = heaviest(in[G.vertexId(chains[cur].from)]);
-					if (b == none || onPath.count(chains[b].from)) break;
-					onPath.insert(chains[b].from);
-					path.push_back(b);
-					cur = b;
-				}
+				// backward along the heaviest incoming chains, then forward along the outgoing
+				// ones, until none is left or the best would return to a point on the path
+				auto extend = [&](bool const backward) {
+					for (uint64_t cur = seed;;)
+					{
+						uint64_t const b = backward ? heaviest(in[G.vertexId(chains[cur].from)]) : heaviest(out[G.vertexId(chains[cur].to)]);
+						if (b == none)
+							break;
+						BranchPoint const & next = backward ? chains[b].from : chains[b].to;
+						if (onPath.count(next))
+							break;
+						onPath.insert(next);
+						path.push_back(b);
+						cur = b;
+					}
+				};
+				extend(true);
 				std::reverse(path.begin(), path.end());
-				for (uint64_t cur = seed;;)
-				{
-					uint64_t const b = heaviest(out[G.vertexId(chains[cur].to)]);
-					if (b == none || onPath.count(chains[b].to)) break;
-					onPath.insert(chains[b].to);
-					path.push_back(b);
-					cur = b;
-				}
+				extend(false);
 
 				ConsensusPart P;
 				P.consensus = printKmer(S.chainLinks[chains[path.front()].linkLow].fromCode, W.k);

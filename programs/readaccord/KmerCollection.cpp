@@ -2,7 +2,6 @@
 #include <Fail.hpp>
 
 #include <tarvic/alnio/CigarStringParser.hpp>
-#include <tarvic/lcs/AlignmentPrint.hpp>
 #include <tarvic/util/FatalAssert.hpp>
 
 #include <algorithm>
@@ -166,8 +165,7 @@ namespace accord
 			std::cerr << "[E] k-mer self-check failed for alignment at position " << algn.getPos() << " CIGAR " << algn.getCigarString()
 				<< " read " << read << "\n";
 			std::cerr << exact[i] << "\t-\n";
-			tarvic::lcs::AlignmentPrint::printTrace(std::cerr, trace.traceBegin, trace.traceEnd);
-			std::cerr << "\n" << read.substr(fs, read.size() - fs - algn.getBackSoftClipping()) << "\n";
+			std::cerr << trace.traceToString() << "\n" << read.substr(fs, read.size() - fs - algn.getBackSoftClipping()) << "\n";
 			callback.print(std::cerr, "\t");
 			std::cerr.flush();
 			TARVIC_FATAL_ASSERT(false);
