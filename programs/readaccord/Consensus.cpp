@@ -37,10 +37,15 @@ namespace accord
 	{
 		tarvic::lcs::NP np;
 		np.np(ref.begin() + from, ref.begin() + to, consensus.begin(), consensus.end());
+		return print(ref, np);
+	}
+
+	std::string ConsensusPart::print(std::string const & ref, tarvic::lcs::AlignmentTraceContainer const & trace) const
+	{
 		std::ostringstream out;
-		out << np.getAlignmentStatistics() << "\n";
+		out << trace.getAlignmentStatistics() << "\n";
 		tarvic::lcs::AlignmentPrint::printAlignmentLines(out, ref.begin() + from, to - from, consensus.begin(), consensus.size(), 80,
-			np.traceBegin, np.traceEnd, Ident::mapfun, from, 0, "ref", "cons");
+			trace.traceBegin, trace.traceEnd, Ident::mapfun, from, 0, "ref", "cons");
 		return out.str();
 	}
 
@@ -61,7 +66,7 @@ namespace accord
 		return part.consensus.substr(b1, b2);
 	}
 
-	std::vector<ConsensusPart> ConsensusMerge::merge(std::vector<ConsensusPart> const & parts, std::string const & ref)
+	std::vector<ConsensusPart> ConsensusMerge::pieces(std::vector<ConsensusPart> const & parts, std::string const & ref)
 	{
 		// longest first; equally long parts keep their order, so the earlier one claims an overlap
 		std::vector<ConsensusPart> byLength(parts);
@@ -91,25 +96,38 @@ namespace accord
 			}
 		}
 		std::stable_sort(result.begin(), result.end());
+		return result;
+	}
 
-		// join runs of touching parts until a pass joins nothing
-		for (bool joinedAny = true; joinedAny;)
+	std::vector<std::pair<uint64_t, uint64_t>> ConsensusMerge::runs(std::vector<ConsensusPart> const & pieces)
+	{
+		std::vector<std::pair<uint64_t, uint64_t>> R;
+		for (uint64_t i = 0; i < pieces.size();)
 		{
-			joinedAny = false;
-			std::vector<ConsensusPart> joined;
-			for (ConsensusPart & P : result)
-			{
-				if (!joined.empty() && joined.back().to == P.from)
-				{
-					joined.back().to = P.to;
-					joined.back().consensus += P.consensus;
-					joinedAny = true;
-				}
-				else
-					joined.push_back(std::move(P));
-			}
-			result.swap(joined);
+			uint64_t j = i + 1;
+			while (j < pieces.size() && pieces[j].from == pieces[j - 1].to)
+				++j;
+			R.emplace_back(i, j);
+			i = j;
 		}
+		return R;
+	}
+
+	ConsensusPart ConsensusMerge::joinRun(std::vector<ConsensusPart> const & pieces, std::pair<uint64_t, uint64_t> const & run)
+	{
+		ConsensusPart J(pieces[run.first].from, pieces[run.second - 1].to, std::string());
+		for (uint64_t i = run.first; i < run.second; ++i)
+			J.consensus += pieces[i].consensus;
+		return J;
+	}
+
+	std::vector<ConsensusPart> ConsensusMerge::merge(std::vector<ConsensusPart> const & parts, std::string const & ref)
+	{
+		// every maximal run of touching pieces becomes one part, so a second pass would join nothing
+		std::vector<ConsensusPart> const P = pieces(parts, ref);
+		std::vector<ConsensusPart> result;
+		for (std::pair<uint64_t, uint64_t> const & run : runs(P))
+			result.push_back(joinRun(P, run));
 		return result;
 	}
 
@@ -134,9 +152,12 @@ namespace accord
 			std::cerr << "[mergeConsensus] " << refId << " " << parts.size() << std::endl;
 		if (parts.empty())
 			return;
-		std::vector<ConsensusPart> const merged = ConsensusMerge::merge(parts, refSeq);
+		std::vector<ConsensusPart> const pieces = ConsensusMerge::pieces(parts, refSeq);
+		std::vector<std::pair<uint64_t, uint64_t>> const runs = ConsensusMerge::runs(pieces);
 
 		tarvic::lcs::NP np;
+		tarvic::lcs::AlignmentTraceContainer trace;
+		std::vector<step_type> steps;
 		std::vector<tarvic::lcs::AlignmentTraceContainer::op_block_type> blocks;
 		std::vector<tarvic::alnio::BamAlignmentDecoderBase::cigar_operation> cigar;
 		tarvic::alnio::BamAlignmentEncoderBase::buffer_type buffer;
@@ -144,13 +165,27 @@ namespace accord
 		tarvic::alnio::MdStringComputationContext context;
 		tarvic::alnio::BamSeqEncodeTable const seqenc;
 		std::string const refName = header.getRefIDName(refId);
-		for (uint64_t i = 0; i < merged.size(); ++i)
+		for (uint64_t i = 0; i < runs.size(); ++i)
 		{
-			ConsensusPart const & P = merged[i];
+			ConsensusPart const P = ConsensusMerge::joinRun(pieces, runs[i]);
+			// The contig's script is the scripts of its pieces one after another: every piece
+			// starts where the reference and the text correspond, and an alignment of the whole
+			// contig at once would need memory quadratic in its number of differences.
+			steps.clear();
+			for (uint64_t j = runs[i].first; j < runs[i].second; ++j)
+			{
+				ConsensusPart const & Q = pieces[j];
+				np.np(refSeq.begin() + Q.from, refSeq.begin() + Q.to, Q.consensus.begin(), Q.consensus.end());
+				steps.insert(steps.end(), np.traceBegin, np.traceEnd);
+			}
+			if (trace.capacity() < steps.size())
+				trace.resize(steps.size());
+			trace.reset();
+			for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+				trace.push_front(*it);
 			if (verbose > 1)
-				std::cerr << refId << "\t" << refSeq.size() << "\t" << fullName << "\t" << P << "\n" << P.print(refSeq) << std::flush;
-			np.np(refSeq.begin() + P.from, refSeq.begin() + P.to, P.consensus.begin(), P.consensus.end());
-			uint64_t const ncigar = tarvic::alnio::CigarStringParser::traceToCigar(np, blocks, cigar, 0, 0, 0, 0);
+				std::cerr << refId << "\t" << refSeq.size() << "\t" << fullName << "\t" << P << "\n" << P.print(refSeq, trace) << std::flush;
+			uint64_t const ncigar = tarvic::alnio::CigarStringParser::traceToCigar(trace, blocks, cigar, 0, 0, 0, 0);
 
 			std::string const name = "contig_" + std::to_string(refId) + "_" + refName + "_" + std::to_string(i) + "_" + std::to_string(P.from) + "_" + std::to_string(P.to);
 			if (name.size() > 254 || name.find('@') != std::string::npos)

@@ -13,7 +13,8 @@
  * refused by the range set ("[E] RangeSet<>::insert(): interval [...").
  *
  * mergeConsensus(...): merges the parts of one reference, aligns each merged part to its
- * reference stretch and writes it as one mapped, unpaired record named
+ * reference stretch (piece by piece: the script of a contig is its pieces' scripts in a row, so
+ * memory stays bounded by the longest piece, not the contig) and writes it as one mapped, unpaired record named
  * contig_<refid>_<refname>_<i>_<from>_<to> with fn, MD, NM and RG fields; parts ends empty. A name
  * that a BAM record cannot hold (254 characters or more, or an '@') is refused with an error.
  *
@@ -24,11 +25,13 @@
 
 #include <tarvic/alnio/BamBlockWriterBase.hpp>
 #include <tarvic/alnio/BamHeader.hpp>
+#include <tarvic/lcs/AlignmentTraceContainer.hpp>
 #include <tarvic/math/IntegerInterval.hpp>
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace accord
@@ -51,6 +54,8 @@ namespace accord
 			return tarvic::math::IntegerInterval<int64_t>(static_cast<int64_t>(from), static_cast<int64_t>(to) - 1);
 		}
 		std::string print(std::string const & ref) const;
+		// the same text for a script of ref[from, to) against the consensus made elsewhere
+		std::string print(std::string const & ref, tarvic::lcs::AlignmentTraceContainer const & trace) const;
 	};
 
 	std::ostream & operator<<(std::ostream & out, ConsensusPart const & P);
@@ -83,6 +88,11 @@ namespace accord
 	struct ConsensusMerge
 	{
 		static std::vector<ConsensusPart> merge(std::vector<ConsensusPart> const & parts, std::string const & ref);
+		// the steps of merge: the disjoint pieces sorted by from, the maximal runs [i, j) of
+		// pieces that touch, and one run joined into a part
+		static std::vector<ConsensusPart> pieces(std::vector<ConsensusPart> const & parts, std::string const & ref);
+		static std::vector<std::pair<uint64_t, uint64_t>> runs(std::vector<ConsensusPart> const & pieces);
+		static ConsensusPart joinRun(std::vector<ConsensusPart> const & pieces, std::pair<uint64_t, uint64_t> const & run);
 	};
 
 	struct RgInfo
