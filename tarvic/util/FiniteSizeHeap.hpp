@@ -5,7 +5,8 @@
  * pushBump(v): grows the capacity to max(1, 2 * fill) first when full. top(), pop(), pop(out),
  * popvoid(): the smallest element; the heap must not be empty (fatal assertion).
  * empty(), full(), clear(), size(), capacity(); ensureSize(n): capacity at least n (doubling);
- * copyFrom(o): takes o's elements and fill (o is unchanged).
+ * copyFrom(o): takes o's elements and fill (o is unchanged). begin(), end(): the elements in
+ * heap order (not sorted), for reading them without popping; valid until the next change.
  */
 #ifndef TARVIC_UTIL_FINITESIZEHEAP_HPP
 #define TARVIC_UTIL_FINITESIZEHEAP_HPP
@@ -79,6 +80,9 @@ namespace tarvic
 					H.resize(std::max<uint64_t>(1, 2 * f));
 				push(v);
 			}
+
+			element_type const * begin() const { return H.begin(); }
+			element_type const * end() const { return H.begin() + f; }
 
 			element_type const & top() const
 			{

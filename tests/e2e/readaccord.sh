@@ -114,7 +114,46 @@ head -1 topdot_000000_000000_001000_000001.dot | grep -qx 'digraph dot_1' || fai
 grep -q '^\[V\] produced topdot_000000_000000_001000_000001$' err || fail "dumps: no produced line"
 for f in *.dot; do dot -Tsvg "$f" > /dev/null || fail "dumps: dot cannot parse $f"; done
 [ "$(ls *.dot | wc -l)" -eq 18 ] || fail "dumps: want 18, got $(ls *.dot | wc -l)"
+grep -q '^\[mergeConsensus\]' err && fail "main run: verbose 1 wrote the merge lines"
 cp out.bam first.bam
+
+# --- verbose 2: per reference the merge count, per contig its part line and its alignment to the
+# reference; the printed lines must spell the contig and its reference stretch, and the counts
+# must be the planted SNP, 2-base insertion and 3-base deletion
+run -r ref.fa -I reads.bam -O v2.bam -v 2 --exclude SECONDARY
+[ "$rc" -eq 0 ] || fail "verbose 2: exit $rc"
+diff <(contigs first.bam) <(contigs v2.bam) || fail "verbose 2: other contigs"
+python3 - v2.bam err <<'PY' || fail "verbose 2: alignment text"
+import re, subprocess, sys
+recs = subprocess.run(['samtools', 'view', sys.argv[1]], capture_output=True, text=True, check=True).stdout.splitlines()
+ref = {}
+name = None
+for line in open('ref.fa'):
+    line = line.strip()
+    if line.startswith('>'): name = line[1:].split()[0]; ref[name] = ''
+    else: ref[name] += line.upper()
+lines = open(sys.argv[2]).read().splitlines()
+assert any(l.startswith('[mergeConsensus] 0 ') for l in lines) and any(l.startswith('[mergeConsensus] 1 ') for l in lines)
+parts = [i for i, l in enumerate(lines) if '\tConsensusPart(' in l]
+assert len(parts) == len(recs), (len(parts), len(recs))
+want = {'chr1': 'mismatches=1,insertions=2,deletions=3', 'chr2': 'mismatches=0,insertions=0,deletions=0'}
+for i, rec in zip(parts, recs):
+    f = rec.split('\t')
+    m = re.search(r'ConsensusPart\((\d+),(\d+),([ACGT]+)\)$', lines[i])
+    start, end, seq = int(m.group(1)), int(m.group(2)), m.group(3)
+    assert start == int(f[3]) - 1 and seq == f[9], (lines[i][:60], f[:4])
+    assert want[f[2]] in lines[i + 1], lines[i + 1]
+    a = b = ''
+    for l in lines[i + 2:]:
+        r = re.match(r'^( ref|cons) +(\d+) (.*)$', l)
+        if not r:
+            if re.match(r'^ +[-+ID]+ \(', l): continue   # the script line of a block
+            break
+        if r.group(1) == ' ref': a += r.group(3).replace(' ', '')
+        else: b += r.group(3).replace(' ', '')
+    assert b == seq, 'cons lines do not spell the contig'
+    assert a == ref[f[2]][start:end], 'ref lines do not spell the reference stretch'
+PY
 
 # --- a second run in the same place with a failing dot: files are rewritten, every dump is
 # reported, the contigs are the same and the run succeeds

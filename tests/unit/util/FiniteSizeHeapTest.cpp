@@ -69,6 +69,21 @@ TEST(FiniteSizeHeap, PushBumpClearEnsureAndCopy)
 	EXPECT_GE(H.capacity(), 20u);
 }
 
+// begin/end cover exactly the elements held (not the popped ones left in the storage beyond)
+TEST(FiniteSizeHeap, BeginEndHoldTheElements)
+{
+	FiniteSizeHeap<int> H(0);
+	EXPECT_EQ(H.begin(), H.end());
+	for (int v : {7, 3, 9, 1, 5})
+		H.pushBump(v);
+	H.popvoid();
+	H.popvoid();
+	std::vector<int> got(H.begin(), H.end());
+	std::sort(got.begin(), got.end());
+	EXPECT_EQ(got, (std::vector<int>{5, 7, 9}));
+	EXPECT_EQ(*H.begin(), H.top());
+}
+
 TEST(PushBuffer, GrowsAndKeepsElements)
 {
 	PushBuffer<int> P;
