@@ -36,6 +36,7 @@
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
 #include <tarvic/alnio/DupGroupReader.hpp>
 #include <tarvic/alnio/DupMarkBase.hpp>
+#include <tarvic/alnio/DupMarkThreads.hpp>
 #include <tarvic/alnio/DupSetCallbackVector.hpp>
 #include <tarvic/alnio/DuplicationMetrics.hpp>
 #include <tarvic/alnio/NameArray.hpp>
@@ -63,6 +64,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -349,6 +351,44 @@ namespace
 		return i;
 	}
 
+	// The read-end builders: an OrderedJobPool on the builder threads, or, with none, the jobs
+	// run on the caller's thread when submitted and come back in the same order.
+	template<typename job_type>
+	struct BuildQueue
+	{
+		typedef typename tarvic::parallel::OrderedJobPool<job_type>::function_type function_type;
+
+		BuildQueue(unsigned int const threads, function_type const & rfn)
+		: fn(rfn), pool(threads ? new tarvic::parallel::OrderedJobPool<job_type>(threads, rfn) : nullptr), done() {}
+
+		void submit(job_type * const job)
+		{
+			if (pool)
+				pool->submit(job);
+			else
+			{
+				fn(*job, 0);
+				done.push_back(job);
+			}
+		}
+
+		job_type * next()
+		{
+			if (pool)
+				return pool->next();
+			if (done.empty())
+				return nullptr;
+			job_type * const job = done.front();
+			done.pop_front();
+			return job;
+		}
+
+		private:
+		function_type const fn;
+		std::unique_ptr<tarvic::parallel::OrderedJobPool<job_type> > pool;
+		std::deque<job_type *> done;
+	};
+
 	struct SnappyInputAdapter
 	{
 		tarvic::alnio::BamAlignmentSnappyInput & in;
@@ -546,6 +586,10 @@ namespace
 			tmpmatecigar, tmpmatecigartmp, tmpopt, tmpoptname, tmpoptnametmp })
 			tarvic::util::TempFileRemovalContainer::addTempFile(n);
 
+		// every helper thread comes out of the budget of the two thread options
+		tarvic::alnio::DupMarkThreads const threads = tarvic::alnio::DupMarkThreads::fromBudget(
+			arginfo.getValue<uint64_t>("inputthreads", 1), arginfo.getValue<uint64_t>("outputthreads", 1));
+
 		int const level = tarvic::alnio::BamBlockWriterBaseFactory::checkCompressionLevel(arginfo.getValue<int>("level", getDefaultLevel()));
 		if (verbose)
 			std::cerr << "[V] output compression level " << level << std::endl;
@@ -596,37 +640,43 @@ namespace
 					std::cerr << "[V] Writing snappy compressed alignments to file " << tmpalignments << std::endl;
 			}
 		}
-		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(tmpbamnames));
+		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(tmpbamnames, threads.nameThread));
 		inputcallbacks.push_back(namecb.get());
 
-		// Records are framed, shown to the callbacks and given their rank tags on one thread and
-		// checked on two more; they are collated on one thread per shard of the name hashes (the
-		// pair reader below). Each shard gets the whole hash and list the user set, not a share
+		// With a framing thread, records are framed, shown to the callbacks and given their rank
+		// tags on it (and checked on the checking workers); they are collated on one thread per
+		// shard of the name hashes (the pair reader below), or on this thread when the budget has
+		// no collating thread. Each shard gets the whole hash and list the user set, not a share
 		// of them: the size limits of colhashbits and collistsize hold for every record, however
 		// the reads fall on the shards (the collation memory is then twice theirs). Small hashes
 		// and lists are collated on one thread.
-		unsigned int const numCollators = (colhashbits >= getMinShardedHashBits() && collistsize >= getMinShardedListSize()) ? 2 : 1;
-		unsigned int const numCheckers = 2;
-		tarvic::alnio::BackgroundAlignmentDecoder bgdecoder(decwrapper->getDecoder(), inputcallbacks, true, 2048, 24, numCollators, numCheckers);
+		unsigned int const numCollators = (threads.collators >= 2 && colhashbits >= getMinShardedHashBits() && collistsize >= getMinShardedListSize()) ? 2 : 1;
+		std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdecoder;
+		if (threads.framingThread)
+			bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decwrapper->getDecoder(), inputcallbacks, true, 2048, 24, numCollators, threads.checkers));
 		std::vector<std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> > collators;
 		for (unsigned int k = 0; k < numCollators; ++k)
 		{
-			tarvic::alnio::BamAlignmentDecoder & source = numCollators > 1
-				? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder.getShard(k)) : bgdecoder;
+			tarvic::alnio::BamAlignmentDecoder & source = !bgdecoder ? decwrapper->getDecoder()
+				: (numCollators > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder->getShard(k)) : *bgdecoder);
 			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
 				numCollators > 1 ? tmpreadgather + "_" + std::to_string(k) : tmpreadgather, 2816,
 				colhashbits, collistsize));
 		}
+		// without a framing thread the collation shows the records to the callbacks
+		if (!bgdecoder)
+			for (auto * cb : inputcallbacks)
+				collators.front()->addInputCallback(cb);
 		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collatorPtrs;
 		for (auto & C : collators)
 			collatorPtrs.push_back(C.get());
 
 		tarvic::alnio::OptMark optmark(tmpopt);
 		tarvic::alnio::OptMarkDist optmarkdist;
-		BamHeader const header(bgdecoder.getHeader());
+		BamHeader const header(decwrapper->getDecoder().getHeader());
 
-		std::unique_ptr<tarvic::alnio::ReadEndsContainer> fragREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmpfrags));
-		std::unique_ptr<tarvic::alnio::ReadEndsContainer> pairREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmppairs));
+		std::unique_ptr<tarvic::alnio::ReadEndsContainer> fragREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmpfrags, false, threads.runs));
+		std::unique_ptr<tarvic::alnio::ReadEndsContainer> pairREC(new tarvic::alnio::ReadEndsContainer(fragbufsize, tmppairs, false, threads.runs));
 		tarvic::alnio::DupSetCallbackVector::metrics_map_type metrics;
 
 		tarvic::timing::RealTimeClock rtc(true), lapclock(true);
@@ -641,7 +691,7 @@ namespace
 		// as many, so that it always has one to fill while this thread waits for the next
 		uint64_t const maxJobs = 4;
 		// the decoder (with its input callbacks) runs on a thread of its own from here until finish()
-		tarvic::alnio::BackgroundPairReader pairs(collatorPtrs, 1024, 2 * maxJobs + numCollators);
+		tarvic::alnio::BackgroundPairReader pairs(collatorPtrs, 1024, 2 * maxJobs + numCollators, threads.collators > 0);
 		tarvic::alnio::BackgroundPairReader::Batch * batch = nullptr;
 
 		// The read ends of each batch of pairs are built on worker threads (what each read
@@ -665,13 +715,13 @@ namespace
 			uint64_t buildEnd = 0;
 			std::exception_ptr error;
 		};
-		unsigned int const numBuilders = 3;
+		unsigned int const numBuilders = threads.builders;
 		std::vector<ReadEndsJob> jobs(maxJobs);
 		std::vector<ReadEndsJob *> freeJobs;
 		for (auto & J : jobs)
 			freeJobs.push_back(&J);
 		// one read group cache per worker
-		std::vector<tarvic::alnio::ReadEndsBase::ReadGroupCache> rgcaches(numBuilders);
+		std::vector<tarvic::alnio::ReadEndsBase::ReadGroupCache> rgcaches(numBuilders ? numBuilders : 1);
 
 		auto const buildJob = [&](ReadEndsJob & J, unsigned int const w)
 		{
@@ -831,7 +881,7 @@ namespace
 		};
 
 		{
-			tarvic::parallel::OrderedJobPool<ReadEndsJob> builders(numBuilders, buildJob);
+			BuildQueue<ReadEndsJob> builders(numBuilders, buildJob);
 			std::exception_ptr readError;
 			bool inputDone = false;
 			// a batch whose tag numbers failed: it is handled before more are read
@@ -951,14 +1001,15 @@ namespace
 		tarvic::alnio::DupSetCallbackVector fragDSCV(lines, fragmetrics);
 		std::exception_ptr fragerror;
 		double fragseconds = 0;
-		std::thread fragthread([&fragREC, &fragDSCV, &fragerror, &fragseconds]()
+		unsigned int const mergeWorkers = threads.mergeWorkers;
+		auto const fragPass = [&fragREC, &fragDSCV, &fragerror, &fragseconds, mergeWorkers]()
 		{
 			try
 			{
 				tarvic::timing::RealTimeClock fragclock(true);
 				fragREC->flush();
 				fragREC->releaseArray();
-				tarvic::alnio::SortedFragDecoder::unique_ptr_type fragdec = fragREC->getDecoder();
+				tarvic::alnio::SortedFragDecoder::unique_ptr_type fragdec = fragREC->getDecoder(mergeWorkers);
 				fragREC.reset();
 				std::vector<tarvic::alnio::ReadEnds> group;
 				tarvic::alnio::ReadEnds RE;
@@ -980,7 +1031,11 @@ namespace
 			{
 				fragerror = std::current_exception();
 			}
-		});
+		};
+		// beside the pair pass when the budget has a thread for it, else after it
+		std::thread fragthread;
+		if (threads.concurrentDecisions)
+			fragthread = std::thread(fragPass);
 
 		// pair pass
 		if (verbose)
@@ -990,7 +1045,7 @@ namespace
 		{
 			// the merge and the grouping run on a thread of their own; single pairs decide
 			// nothing and are left out
-			tarvic::alnio::DupGroupReader pairgroups(pairREC->getDecoder(), &tarvic::alnio::DupMarkBase::isDupPair, 2);
+			tarvic::alnio::DupGroupReader pairgroups(pairREC->getDecoder(threads.mergeWorkers), &tarvic::alnio::DupMarkBase::isDupPair, 2, threads.groupThread);
 			pairREC.reset();
 			std::vector<tarvic::alnio::ReadEnds> group;
 			while (pairgroups.getNextGroup(group))
@@ -1004,7 +1059,7 @@ namespace
 			{
 				// the name file is inflated on the input threads, while the names found are sorted
 				// by duplicate rank here (in memory unless they outgrow the sort block)
-				tarvic::alnio::NameArray names(tmpbamnames, arginfo.getValue<uint64_t>("inputthreads", tarvic::alnio::BamAlignmentDecoderInfo::getDefaultThreads()));
+				tarvic::alnio::NameArray names(tmpbamnames, threads.inputThreads);
 				tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName> sorter(tmpoptnametmp, getReduceSortBlockBytes());
 				{
 					tarvic::alnio::OptMark::merger_ptr_type merger = optmark.getMerger();
@@ -1028,12 +1083,16 @@ namespace
 		}
 		catch (...)
 		{
-			fragthread.join();
+			if (fragthread.joinable())
+				fragthread.join();
 			throw;
 		}
 
 		// fragment pass
-		fragthread.join();
+		if (fragthread.joinable())
+			fragthread.join();
+		else
+			fragPass();
 		if (fragerror)
 			std::rethrow_exception(fragerror);
 		DSCV.addAll(fragDSCV);

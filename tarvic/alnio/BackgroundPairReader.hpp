@@ -23,6 +23,10 @@
  * decoder. The end comes when every decoder is exhausted; the first exception of any of them is
  * thrown by next() once the batches handed over before it are consumed, without waiting for the
  * others. numBatches must then be more than the number of decoders.
+ *
+ * Without threads (onThreads false, for a caller whose thread budget has no room for them)
+ * next() fills each batch on the caller's thread, the decoders one after the other; the order,
+ * the errors and release() are as above.
  */
 #ifndef TARVIC_ALNIO_BACKGROUNDPAIRREADER_HPP
 #define TARVIC_ALNIO_BACKGROUNDPAIRREADER_HPP
@@ -62,14 +66,15 @@ namespace tarvic
 			};
 
 			BackgroundPairReader(CircularHashCollatingBamDecoder & decoder, uint64_t const batchPairs = 1024, uint64_t const numBatches = 8);
-			BackgroundPairReader(std::vector<CircularHashCollatingBamDecoder *> const & decoders, uint64_t const batchPairs, uint64_t const numBatches);
+			BackgroundPairReader(std::vector<CircularHashCollatingBamDecoder *> const & decoders, uint64_t const batchPairs, uint64_t const numBatches,
+				bool const onThreads = true);
 			~BackgroundPairReader();
 			BackgroundPairReader(BackgroundPairReader const &) = delete;
 			BackgroundPairReader & operator=(BackgroundPairReader const &) = delete;
 
 			Batch * next();
 			// true when next() would not wait
-			bool ready() { return handoff->hasFull(); }
+			bool ready() { return !onThreads || handoff->hasFull(); }
 			void release(Batch * batch);
 			void finish();
 
@@ -77,9 +82,16 @@ namespace tarvic
 			std::vector<CircularHashCollatingBamDecoder *> const decoders;
 			std::unique_ptr<tarvic::parallel::BatchHandOff<Batch> > handoff;
 			std::vector<std::thread> threads;
+			bool const onThreads;
+			// without threads: the decoder being read, and an error kept for the next call
+			uint64_t inlineDecoder;
+			std::exception_ptr inlineError;
 
 			void start();
 			void run(CircularHashCollatingBamDecoder & decoder);
+			// fills B from decoder until B is full (true) or the decoder is exhausted (false)
+			static bool fill(CircularHashCollatingBamDecoder & decoder, Batch & B);
+			Batch * nextInline();
 		};
 	}
 }

@@ -7,9 +7,11 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		DupGroupReader::DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup)
+		DupGroupReader::DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup, bool const onThread)
 		: decoder(std::move(rdecoder)), same(rsame), minGroup(rminGroup)
 		{
+			if (!onThread)
+				return;
 			try
 			{
 				thread = std::thread([this]() { work(); });

@@ -7,8 +7,8 @@
  * records for which same(first record of the group, record) holds (DupMarkBase::isDupPair or
  * isDupFrag); groups of fewer than minGroup records are passed over (the decisions do nothing
  * for them). The groups are handed over in blocks of about blockRecords records, at most
- * aheadBlocks blocks waiting, so memory stays bounded. When no thread can be started the
- * caller reads the decoder itself.
+ * aheadBlocks blocks waiting, so memory stays bounded. With onThread false, or when no thread
+ * can be started, the caller reads the decoder itself in getNextGroup.
  *
  * getNextGroup(group): replaces group by the next group in merge order and returns true, or
  * returns false after the last one. An error of the decoder (a damaged or cut run file) is
@@ -42,7 +42,7 @@ namespace tarvic
 			static uint64_t constexpr blockRecords = 4096;
 			static unsigned int constexpr aheadBlocks = 4;
 
-			DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup);
+			DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup, bool const onThread = true);
 			~DupGroupReader();
 			DupGroupReader(DupGroupReader const &) = delete;
 			DupGroupReader & operator=(DupGroupReader const &) = delete;

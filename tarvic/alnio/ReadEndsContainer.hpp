@@ -61,6 +61,17 @@ namespace tarvic
 {
 	namespace alnio
 	{
+		// the threads of the runs: with background, a full buffer is sorted and written on a
+		// worker of its own while put() fills the other one (else put() does it); sort threads
+		// sort one run (the run's own thread counted), pack threads compress its stretches
+		// beside the run's own thread (0: the run's thread compresses them)
+		struct ReadEndsRunThreads
+		{
+			bool background = true;
+			unsigned int sort = 3;
+			unsigned int pack = 3;
+		};
+
 		struct ReadEndsContainer
 		{
 			typedef ReadEndsContainer this_type;
@@ -70,37 +81,10 @@ namespace tarvic
 			// records between two restart points of a run
 			static uint64_t constexpr restartRecords = 1024;
 
-			// the buffer being filled
-			tarvic::autoarray::AutoArray<uint32_t> A;
-			// the other buffer: free, or being sorted and written by the worker
-			tarvic::autoarray::AutoArray<uint32_t> B;
-			// next free byte of the data area
-			uint64_t dataPos;
-			// lowest used index slot (A.size() when empty)
-			uint64_t indexPos;
-			std::string tempFileName;
-			std::unique_ptr<std::ostream> tempFileOut;
-			std::unique_ptr<snappy_writer_type> snappyOut;
-			std::vector<std::pair<uint64_t, uint64_t> > runs;
-			std::vector<uint64_t> runCounts;
-			SortedFragDecoder::Restarts runRestarts;
-			bool copyAlignments;
-			uint64_t minEntryLength;
-			bool decodingPrepared;
+			typedef ReadEndsRunThreads RunThreads;
 
-			// background run: the thread, the run it wrote (valid when the thread ended
-			// without error) and the first error any run met
-			std::thread worker;
-			std::pair<uint64_t, uint64_t> workerRun;
-			uint64_t workerCount;
-			std::vector<std::pair<uint64_t, uint64_t> > workerRestarts;
-			bool workerRunValid;
-			std::exception_ptr workerError;
-			// set (release) by the worker after it stored workerError, so that put() can look
-			// without waiting for the worker
-			std::atomic<bool> workerFailed;
-
-			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false);
+			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false,
+				RunThreads const & rthreads = RunThreads());
 			~ReadEndsContainer();
 			ReadEndsContainer(ReadEndsContainer const &) = delete;
 			ReadEndsContainer & operator=(ReadEndsContainer const &) = delete;
@@ -145,20 +129,53 @@ namespace tarvic
 			{
 				return getBufferBytes() - dataPos - 2 * sizeof(uint32_t) * getNumEntries();
 			}
-			uint8_t * getData() { return reinterpret_cast<uint8_t *>(A.begin()); }
-
+			
 			void put(ReadEnds const & RE);
 			void startFlush();
 			void flush();
 			void releaseArray();
 			void prepareDecoding();
-			SortedFragDecoder::unique_ptr_type getDecoder();
+			// the merge of all runs, decoded ahead on `workers` threads (SortedFragDecoder)
+			SortedFragDecoder::unique_ptr_type getDecoder(unsigned int const workers = SortedFragDecoder::getDefaultWorkers());
 
 			std::vector<std::pair<uint64_t, uint64_t> > const & getRuns() const { return runs; }
 			std::vector<uint64_t> const & getRunCounts() const { return runCounts; }
 			SortedFragDecoder::Restarts const & getRunRestarts() const { return runRestarts; }
 
 			private:
+			uint8_t * getData() { return reinterpret_cast<uint8_t *>(A.begin()); }
+			// the buffer being filled
+			tarvic::autoarray::AutoArray<uint32_t> A;
+			// the other buffer: free, or being sorted and written by the worker
+			tarvic::autoarray::AutoArray<uint32_t> B;
+			// next free byte of the data area
+			uint64_t dataPos;
+			// lowest used index slot (A.size() when empty)
+			uint64_t indexPos;
+			std::string tempFileName;
+			std::unique_ptr<std::ostream> tempFileOut;
+			std::unique_ptr<snappy_writer_type> snappyOut;
+			std::vector<std::pair<uint64_t, uint64_t> > runs;
+			std::vector<uint64_t> runCounts;
+			SortedFragDecoder::Restarts runRestarts;
+			bool copyAlignments;
+			uint64_t minEntryLength;
+			bool decodingPrepared;
+
+			// background run: the thread, the run it wrote (valid when the thread ended
+			// without error) and the first error any run met
+			std::thread worker;
+			std::pair<uint64_t, uint64_t> workerRun;
+			uint64_t workerCount;
+			std::vector<std::pair<uint64_t, uint64_t> > workerRestarts;
+			bool workerRunValid;
+			std::exception_ptr workerError;
+			// set (release) by the worker after it stored workerError, so that put() can look
+			// without waiting for the worker
+			std::atomic<bool> workerFailed;
+
+			RunThreads const threads;
+
 			void openOutput();
 			// makes room for an entry taking `need` bytes with `l` compact bytes (starting a
 			// run when the buffer is full); throws when it cannot fit an empty buffer
