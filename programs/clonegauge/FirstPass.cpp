@@ -1,0 +1,263 @@
+#include "FirstPass.hpp"
+
+#include <tarvic/alnio/BackgroundAlignmentDecoder.hpp>
+#include <tarvic/alnio/BackgroundPairReader.hpp>
+#include <tarvic/alnio/BamAlignmentInputCallbackBam.hpp>
+#include <tarvic/alnio/BamAlignmentInputCallbackSnappy.hpp>
+#include <tarvic/alnio/BamAlignmentInputPositionCallbackNull.hpp>
+#include <tarvic/alnio/BamInputCallback.hpp>
+#include <tarvic/alnio/BamMultiAlignmentDecoderFactory.hpp>
+#include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
+#include <tarvic/alnio/DupTagNumbering.hpp>
+#include <tarvic/alnio/OptName.hpp>
+#include <tarvic/alnio/ReadEndsBatchBuilder.hpp>
+#include <tarvic/aio/OutputStreamFactoryContainer.hpp>
+#include <tarvic/aio/OutputStreamInstance.hpp>
+#include <tarvic/sorting/SerialisingSortingBufferedOutputFile.hpp>
+#include <tarvic/util/MemUsage.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+	using tarvic::alnio::BamAlignment;
+	using tarvic::alnio::BamAlignmentDecoderBase;
+	using tarvic::alnio::ReadEndsBatchBuilder;
+	typedef tarvic::alnio::BamAlignmentInputCallbackBam<tarvic::alnio::BamAlignmentInputPositionCallbackNull> BamCopyCallback;
+	typedef tarvic::alnio::BamAlignmentInputCallbackSnappy<tarvic::alnio::BamAlignmentInputPositionCallbackNull> SnappyCopyCallback;
+
+	// the smallest collation hash and list that are split between two collating threads
+	unsigned int getMinShardedHashBits() { return 16; }
+	uint64_t getMinShardedListSize() { return 1ull << 20; }
+
+	// Takes every pair in input order: its counts, its mate CIGARs, its read-end entries (built
+	// by ReadEndsBatchBuilder) into the containers, and the progress lines.
+	struct PairSink
+	{
+		clonegauge::Options const & O;
+		clonegauge::FirstPassResult & R;
+		clonegauge::Clocks & clocks;
+		tarvic::aio::OutputStreamInstance * mcstr;
+		tarvic::timing::RealTimeClock lap;
+		uint64_t lastproglow = 0;
+
+		PairSink(clonegauge::Options const & rO, clonegauge::FirstPassResult & rR, clonegauge::Clocks & rclocks, tarvic::aio::OutputStreamInstance * rmcstr)
+		: O(rO), R(rR), clocks(rclocks), mcstr(rmcstr), lap(true) {}
+
+		void operator()(ReadEndsBatchBuilder::Pair const & P)
+		{
+			BamAlignment const * first = P.first;
+			BamAlignment const * second = P.second;
+			ReadEndsBatchBuilder::read_info_type const * I1 = P.info1;
+			ReadEndsBatchBuilder::read_info_type const * I2 = P.info2;
+			uint64_t const lib = static_cast<uint64_t>((first ? *I1 : *I2).libraryId);
+			tarvic::alnio::DuplicationMetrics & met = R.metrics[lib];
+
+			if (mcstr && first && second)
+			{
+				if (first->isMapped())
+					tarvic::alnio::OptName(I2->rank, first->getCigarString(), first->getCoordinate()).serialise(*mcstr);
+				if (second->isMapped())
+					tarvic::alnio::OptName(I1->rank, second->getCigarString(), second->getCoordinate()).serialise(*mcstr);
+			}
+
+			for (unsigned int e = 0; e < 2; ++e)
+			{
+				if (!(e ? second : first))
+					continue;
+				ReadEndsBatchBuilder::read_info_type const & I = e ? *I2 : *I1;
+				R.maxrank = std::max(R.maxrank, I.rank);
+				R.als += 1;
+				if (BamAlignmentDecoderBase::isUnmap(I.flags))
+					met.unmapped += 1;
+				else if (!BamAlignmentDecoderBase::isPaired(I.flags) || BamAlignmentDecoderBase::isMateUnmap(I.flags))
+					met.unpaired += 1;
+			}
+
+			if (first && BamAlignmentDecoderBase::isUnmap(I1->flags))
+				first = nullptr;
+			if (second && BamAlignmentDecoderBase::isUnmap(I2->flags))
+				second = nullptr;
+
+			if (first && second)
+			{
+				met.readpairsexamined += 1;
+				P.entries += R.pairs->putEntry(P.entries);
+				R.paircnt += 1;
+			}
+			if (first)
+			{
+				P.entries += R.frags->putEntry(P.entries);
+				R.fragcnt += 1;
+			}
+			if (second)
+			{
+				P.entries += R.frags->putEntry(P.entries);
+				R.fragcnt += 1;
+			}
+
+			if (O.verbose && (R.fragcnt / O.mod != lastproglow / O.mod))
+			{
+				std::cerr << "[V] " << R.als << " als, " << R.fragcnt << " mapped frags, " << R.paircnt << " mapped pairs, "
+					<< (R.fragcnt / clocks.rate.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage()
+					<< " time " << lap.getElapsedSeconds()
+					<< " total " << tarvic::timing::RealTimeClockBase::formatTime(clocks.firstPass.getElapsedSeconds()) << std::endl;
+				lap.start();
+				lastproglow = R.fragcnt;
+			}
+		}
+	};
+}
+
+namespace clonegauge
+{
+	FirstPassResult firstPass(tarvic::util::ArgInfo const & arginfo, Options const & O, TempNames const & T, Clocks & clocks)
+	{
+		clocks.firstPass.start();
+		FirstPassResult R;
+
+		// standard input (also I=-) is read with no "I" key, so the factory takes std::cin
+		tarvic::util::ArgInfo firstarg(arginfo);
+		if (O.fromStdin)
+			firstarg.removeKey("I");
+
+		// the raw copy is read back as BAM, so it must be BAM
+		if (O.fromStdin && O.rewritebam >= 2 && firstarg.getUnparsedValue("inputformat", getDefaultInputFormat()) != "bam")
+			fail("[E] rewritebam=2 needs inputformat=bam when reading standard input");
+
+		// The copy must be the compressed input as read. The pooled BGZF reader copies the
+		// inflated bytes instead, so standard input copied this way is read by the serial reader.
+		std::unique_ptr<tarvic::aio::OutputStreamInstance> copystr;
+		if (O.fromStdin && O.rewritebam >= 2)
+		{
+			firstarg.replaceKey("inputthreads", "1");
+			copystr.reset(new tarvic::aio::OutputStreamInstance(T.alignments));
+		}
+
+		std::unique_ptr<tarvic::alnio::BamAlignmentDecoderWrapper> decwrapper =
+			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);
+		tarvic::alnio::BamAlignmentDecoder & decoder = decwrapper->getDecoder();
+
+		// the input callbacks (the raw copy of standard input, the read-name file) see every
+		// record on the thread that frames or collates, so they are made first and outlive it
+		std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *> inputcallbacks;
+		std::unique_ptr<BamCopyCallback> bamcb;
+		std::unique_ptr<SnappyCopyCallback> snappycb;
+		if (O.fromStdin)
+		{
+			if (O.rewritebam == 1)
+			{
+				bamcb.reset(new BamCopyCallback(T.alignments, decoder.getHeader(), O.rewritebamlevel));
+				inputcallbacks.push_back(bamcb.get());
+				if (O.verbose)
+					std::cerr << "[V] Writing bam compressed alignments to file " << T.alignments << std::endl;
+			}
+			else if (O.rewritebam == 0)
+			{
+				snappycb.reset(new SnappyCopyCallback(T.alignments, decoder.getHeader()));
+				inputcallbacks.push_back(snappycb.get());
+				if (O.verbose)
+					std::cerr << "[V] Writing snappy compressed alignments to file " << T.alignments << std::endl;
+			}
+		}
+		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(T.bamnames, O.threads.nameThread));
+		inputcallbacks.push_back(namecb.get());
+
+		// With a framing thread, records are framed, shown to the callbacks and given their rank
+		// tags on it (and checked on the checking workers); they are collated on one thread per
+		// shard of the name hashes (the pair reader below), or on this thread when the budget has
+		// no collating thread. Each shard gets the whole hash and list the user set, not a share
+		// of them: the size limits of colhashbits and collistsize hold for every record, however
+		// the reads fall on the shards (the collation memory is then twice theirs). Small hashes
+		// and lists are collated on one thread.
+		unsigned int const numCollators = (O.threads.collators >= 2 && O.colhashbits >= getMinShardedHashBits() && O.collistsize >= getMinShardedListSize()) ? 2 : 1;
+		std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdecoder;
+		if (O.threads.framingThread)
+			bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, inputcallbacks, true, 2048, 24, numCollators, O.threads.checkers));
+		std::vector<std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> > collators;
+		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collatorPtrs;
+		for (unsigned int k = 0; k < numCollators; ++k)
+		{
+			tarvic::alnio::BamAlignmentDecoder & source = !bgdecoder ? decoder
+				: (numCollators > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder->getShard(k)) : *bgdecoder);
+			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
+				numCollators > 1 ? T.readgather + "_" + std::to_string(k) : T.readgather, 2816,
+				O.colhashbits, O.collistsize));
+			collatorPtrs.push_back(collators.back().get());
+		}
+		// without a framing thread the collation shows the records to the callbacks
+		if (!bgdecoder)
+			for (auto * cb : inputcallbacks)
+				collators.front()->addInputCallback(cb);
+
+		R.header.reset(new tarvic::alnio::BamHeader(decoder.getHeader()));
+		R.frags.reset(new tarvic::alnio::ReadEndsContainer(O.fragbufsize, T.frags, false, O.threads.runs));
+		R.pairs.reset(new tarvic::alnio::ReadEndsContainer(O.fragbufsize, T.pairs, false, O.threads.runs));
+
+		clocks.rate.start();
+		std::unique_ptr<tarvic::aio::OutputStreamInstance> mcstr;
+		if (O.addmatecigar)
+			mcstr.reset(new tarvic::aio::OutputStreamInstance(T.matecigar));
+
+		{
+			// the pair reader has twice as many batches as the builder stage holds, so that it
+			// always has one to fill while this thread waits for the next; the decoder (with its
+			// input callbacks) runs on the collating threads from here until finish()
+			tarvic::alnio::BackgroundPairReader pairs(collatorPtrs, 1024, 2 * ReadEndsBatchBuilder::maxJobs + numCollators, O.threads.collators > 0);
+			tarvic::alnio::DupTagNumbering tags(O.tagmode, O.tagfield);
+			ReadEndsBatchBuilder::tag_function_type tagNumber;
+			if (tags.getMode() != tarvic::alnio::DupTagNumbering::Mode::none)
+				tagNumber = [&tags](BamAlignment const * first, BamAlignment const * second) { return tags.number(first, second); };
+			ReadEndsBatchBuilder builder(*R.header, tagNumber, O.threads.builders);
+			PairSink sink(O, R, clocks, mcstr.get());
+			builder.run(pairs, [&sink](ReadEndsBatchBuilder::Pair const & P) { sink(P); });
+			pairs.finish();
+		}
+
+		if (copystr)
+		{
+			copystr->flush();
+			copystr.reset();
+		}
+		if (mcstr)
+		{
+			mcstr->flush();
+			mcstr.reset();
+			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
+				std::vector<std::string>(1, T.matecigar), T.matecigartmp, getReduceSortBlockBytes());
+			tarvic::aio::OutputStreamFactoryContainer::rename(T.matecigartmp, T.matecigar);
+		}
+
+		for (auto & C : collators)
+			R.lines += C->getRank();
+		collators.clear();
+		bgdecoder.reset();
+		if (bamcb)
+			bamcb->flush();
+		bamcb.reset();
+		if (snappycb)
+			snappycb->flush();
+		snappycb.reset();
+		namecb->finish();
+		namecb.reset();
+		decwrapper.reset();
+
+		// the last runs of both containers are sorted and written at the same time; the pair
+		// pass starts once the pairs' run is written, the fragment pass once the fragments' run is
+		R.frags->startFlush();
+		R.pairs->flush();
+		R.pairs->releaseArray();
+
+		if (O.verbose)
+		{
+			std::cerr << "[V] fragment and pair data computed in time " << clocks.firstPass.getElapsedSeconds()
+				<< " (" << tarvic::timing::RealTimeClockBase::formatTime(clocks.firstPass.getElapsedSeconds()) << ")" << std::endl;
+			std::cerr << "[V] " << R.lines << " lines, " << R.als << " als, " << R.fragcnt << " mapped frags, " << R.paircnt << " mapped pairs, "
+				<< (R.fragcnt / clocks.rate.getElapsedSeconds()) << " frags/s " << tarvic::util::MemUsage() << std::endl;
+		}
+		return R;
+	}
+}
