@@ -21,13 +21,11 @@
 
 #include <tarvic/alnio/ReadEnds.hpp>
 #include <tarvic/alnio/SortedFragDecoder.hpp>
+#include <tarvic/parallel/BatchHandOff.hpp>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -50,14 +48,15 @@ namespace tarvic
 			bool getNextGroup(std::vector<ReadEnds> & group);
 
 			private:
-			// groups one after the other: records, and the end of every group in them; the
-			// last block carries the end or the error
+			// groups one after the other: records, and the end of every group in them; with no
+			// thread, the block that ends the input says so (last) and carries the error
 			struct Block
 			{
 				std::vector<ReadEnds> records;
 				std::vector<uint64_t> ends;
 				bool last = false;
 				std::exception_ptr error;
+				explicit Block(uint64_t const reserve) { records.reserve(reserve); }
 			};
 
 			SortedFragDecoder::unique_ptr_type decoder;
@@ -67,22 +66,23 @@ namespace tarvic
 			// reader side: the group being collected
 			std::vector<ReadEnds> pending;
 
-			std::mutex mutex;
-			std::condition_variable readyCond;
-			std::condition_variable spaceCond;
-			std::deque<std::unique_ptr<Block> > ready;
-			std::vector<std::unique_ptr<Block> > spare;
-			bool stop = false;
+			// with a thread: the blocks it fills, handed over in order, its error after them
+			std::unique_ptr<tarvic::parallel::BatchHandOff<Block> > handoff;
 			std::thread thread;
 
-			// caller side: the block being handed out and the next group in it
-			std::unique_ptr<Block> cur;
+			// caller side: the block being handed out (owned here without a thread) and the next
+			// group in it
+			Block * cur = nullptr;
+			std::unique_ptr<Block> own;
 			uint64_t group = 0;
 			std::exception_ptr error;
+			bool ended = false;
 
 			// fills B with the next groups (on the reader thread, or on the caller's)
 			void fill(Block & B);
 			void work();
+			// the next block with groups, nullptr at the end; throws the reader's error
+			Block * nextBlock();
 		};
 	}
 }

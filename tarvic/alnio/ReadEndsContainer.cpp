@@ -138,14 +138,16 @@ namespace tarvic
 			}
 			if (RE.getNumAlignments())
 			{
+				// with alignment copies: the entry (length code, compact form with the copies)
+				// in a buffer of its own, then appended like any other
 				uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
 				uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
-				reserve(l + nl + 2 * sizeof(uint32_t), l);
-				A[--indexPos] = static_cast<uint32_t>(dataPos);
-				tarvic::util::PutObject<uint8_t *> P(getData() + dataPos);
+				if (copyBuffer.size() < nl + l)
+					copyBuffer.resize(nl + l);
+				tarvic::util::PutObject<uint8_t *> P(copyBuffer.data());
 				tarvic::util::UTF8::encodeUTF8(static_cast<uint32_t>(l), P);
 				RE.put(P);
-				dataPos += nl + l;
+				putEntryChecked(copyBuffer.data());
 				return;
 			}
 
@@ -186,29 +188,6 @@ namespace tarvic
 			std::memcpy(getData() + dataPos, entry, nl + l);
 			dataPos += nl + l;
 			return nl + l;
-		}
-
-		void ReadEndsContainer::putFrag(BamAlignment const & read, ReadEndsBase::ReadInfo const & info, uint64_t const tagId)
-		{
-			ReadEnds RE;
-			ReadEndsBase::fillFragInfo(info, RE, tagId);
-			if (copyAlignments)
-				RE.p = read.sclone();
-			put(RE);
-		}
-
-		void ReadEndsContainer::putPair(
-			BamAlignment const & read1, ReadEndsBase::ReadInfo const & info1,
-			BamAlignment const & read2, ReadEndsBase::ReadInfo const & info2, uint64_t const tagId)
-		{
-			ReadEnds RE;
-			ReadEndsBase::fillFragPairInfo(read1, info1, read2, info2, RE, tagId);
-			if (copyAlignments)
-			{
-				RE.p = read1.sclone();
-				RE.q = read2.sclone();
-			}
-			put(RE);
 		}
 
 		void ReadEndsContainer::reserve(uint64_t const need, uint64_t const l)

@@ -14,8 +14,9 @@
  * scratch. A buffer that cannot hold one record (65 bytes) is refused; sizes beyond what
  * 32-bit slots address (4 GiB) are used as 4 GiB.
  *
- * put(record) appends (putPair/putFrag build the record first; putEntry takes an entry made by
- * encodeEntry), starting a background run first when the record does not fit (after
+ * Records come in one way: put(record) encodes the record (putPair/putFrag build it from
+ * alignments first), putEntry takes an entry encodeEntry made elsewhere (on other threads, say);
+ * both append it the same way, starting a background run first when the record does not fit (after
  * waiting for the run before); a record that cannot fit even an empty buffer throws a
  * TarvicException naming both sizes. flush() writes the filling buffer as one run (nothing
  * when empty) and returns when all runs are written. prepareDecoding() (once) flushes, closes
@@ -103,12 +104,6 @@ namespace tarvic
 				put(RE);
 			}
 
-			// the same records from the read information of the reads (ReadEndsBase::ReadInfo),
-			// for mapped reads; read1 and read2 in pair order (orderOK)
-			void putPair(BamAlignment const & read1, ReadEndsBase::ReadInfo const & info1,
-				BamAlignment const & read2, ReadEndsBase::ReadInfo const & info2, uint64_t const tagId = 0);
-			void putFrag(BamAlignment const & read, ReadEndsBase::ReadInfo const & info, uint64_t const tagId = 0);
-
 			/* entries built elsewhere (e.g. on other threads) and appended here */
 
 			// the most bytes encodeEntry writes
@@ -175,6 +170,8 @@ namespace tarvic
 			std::atomic<bool> workerFailed;
 
 			RunThreads const threads;
+			// the entry of a record with alignment copies, before it is appended
+			std::vector<uint8_t> copyBuffer;
 
 			void openOutput();
 			// makes room for an entry taking `need` bytes with `l` compact bytes (starting a
