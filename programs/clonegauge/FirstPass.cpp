@@ -169,11 +169,12 @@ namespace clonegauge
 		// With a framing thread, records are framed, shown to the callbacks and given their rank
 		// tags on it (and checked on the checking workers); they are collated on one thread per
 		// shard of the name hashes (the pair reader below), or on this thread when the budget has
-		// no collating thread. Each shard gets the whole hash and list the user set, not a share
-		// of them: the size limits of colhashbits and collistsize hold for every record, however
-		// the reads fall on the shards (the collation memory is then twice theirs). Small hashes
-		// and lists are collated on one thread.
+		// no collating thread. colhashbits and collistsize size the whole collation: two shards
+		// get half the hash and half the list each, so the collation memory is the same with one
+		// or two. Small hashes and lists are collated on one thread.
 		unsigned int const numCollators = (O.threads.collators >= 2 && O.colhashbits >= getMinShardedHashBits() && O.collistsize >= getMinShardedListSize()) ? 2 : 1;
+		unsigned int const shardHashBits = numCollators > 1 ? O.colhashbits - 1 : O.colhashbits;
+		uint64_t const shardListSize = numCollators > 1 ? O.collistsize / 2 : O.collistsize;
 		std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdecoder;
 		if (O.threads.framingThread)
 			bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, inputcallbacks, true, 2048, 24, numCollators, O.threads.checkers));
@@ -185,7 +186,7 @@ namespace clonegauge
 				: (numCollators > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder->getShard(k)) : *bgdecoder);
 			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
 				numCollators > 1 ? T.readgather + "_" + std::to_string(k) : T.readgather, 2816,
-				O.colhashbits, O.collistsize));
+				shardHashBits, shardListSize));
 			collatorPtrs.push_back(collators.back().get());
 		}
 		// without a framing thread the collation shows the records to the callbacks
