@@ -181,10 +181,14 @@ TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)
 	std::vector<BamAlignment> input;
 	for (int i = 0; i < 500; ++i)
 		input.push_back(makeRead("s" + std::to_string(i), 0, i));
+	// with its thread, and without one (the caller collates: every pair before the failure, and
+	// the error again on the next call)
+	for (bool const onThreads : { true, false })
 	{
+		SCOPED_TRACE(onThreads);
 		FailingDecoder reader(input, 300);
-		CircularHashCollatingBamDecoder C(reader, dir("fail"), excludeMask, 4, 2048);
-		BackgroundPairReader R(C, 16, 2);
+		CircularHashCollatingBamDecoder C(reader, dir(onThreads ? "fail" : "fail_inline"), excludeMask, 4, 2048);
+		BackgroundPairReader R({ &C }, 16, 2, onThreads);
 		uint64_t pairs = 0;
 		std::string const msg = thrownMessage<tarvic::exception::TarvicException>([&] {
 			while (BackgroundPairReader::Batch * B = R.next())
@@ -195,6 +199,11 @@ TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)
 		}, "no exception");
 		EXPECT_NE(msg.find("damaged record"), std::string::npos) << msg;
 		EXPECT_LE(pairs, 300u);
+		if (!onThreads)
+		{
+			EXPECT_EQ(pairs, 300u);
+			EXPECT_NE(thrownMessage<tarvic::exception::TarvicException>([&] { R.next(); }, "no exception").find("damaged record"), std::string::npos);
+		}
 	}
 	{
 		VectorDecoder reader(input);
@@ -273,7 +282,7 @@ TEST(BackgroundPairReader, CollatorsOverShardsFindTheSamePairs)
 }
 
 // Without threads the caller's next() fills the batches: the same pairs in the same order, the
-// decoders one after the other, and a decoder's error after the pairs collated before it.
+// decoders one after the other (errors: DecoderErrorsReachTheCaller).
 TEST(BackgroundPairReader, WithoutThreadsTheCallerCollates)
 {
 	ScratchDir dir;
@@ -325,21 +334,4 @@ TEST(BackgroundPairReader, WithoutThreadsTheCallerCollates)
 		EXPECT_EQ(got, twice);
 	}
 
-	std::vector<BamAlignment> singles;
-	for (int i = 0; i < 500; ++i)
-		singles.push_back(makeRead("s" + std::to_string(i), 0, i));
-	FailingDecoder reader(singles, 300);
-	CircularHashCollatingBamDecoder C(reader, dir("fail"), excludeMask, 4, 2048);
-	BackgroundPairReader R({ &C }, 16, 2, false);
-	uint64_t pairs = 0;
-	std::string const msg = thrownMessage<tarvic::exception::TarvicException>([&] {
-		while (BackgroundPairReader::Batch * B = R.next())
-		{
-			pairs += B->size;
-			R.release(B);
-		}
-	}, "no exception");
-	EXPECT_NE(msg.find("damaged record"), std::string::npos) << msg;
-	EXPECT_EQ(pairs, 300u);
-	EXPECT_NE(thrownMessage<tarvic::exception::TarvicException>([&] { R.next(); }, "no exception").find("damaged record"), std::string::npos);
 }
