@@ -33,6 +33,101 @@ namespace
 	unsigned int getMinShardedHashBits() { return 16; }
 	uint64_t getMinShardedListSize() { return 1ull << 20; }
 
+	// the input callbacks: the copy of standard input (a BAM or snappy copy with rewritebam 1
+	// or 0; rewritebam 2 copies the bytes in the decoder) and the read-name file
+	struct InputCallbacks
+	{
+		std::unique_ptr<BamCopyCallback> bamcb;
+		std::unique_ptr<SnappyCopyCallback> snappycb;
+		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb;
+		std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *> all;
+
+		InputCallbacks(clonegauge::Options const & O, clonegauge::TempNames const & T, tarvic::alnio::BamHeader const & header)
+		{
+			if (O.fromStdin)
+			{
+				if (O.rewritebam == 1)
+				{
+					bamcb.reset(new BamCopyCallback(T.alignments, header, O.rewritebamlevel));
+					all.push_back(bamcb.get());
+					if (O.verbose)
+						std::cerr << "[V] Writing bam compressed alignments to file " << T.alignments << std::endl;
+				}
+				else if (O.rewritebam == 0)
+				{
+					snappycb.reset(new SnappyCopyCallback(T.alignments, header));
+					all.push_back(snappycb.get());
+					if (O.verbose)
+						std::cerr << "[V] Writing snappy compressed alignments to file " << T.alignments << std::endl;
+				}
+			}
+			namecb.reset(new tarvic::alnio::BamInputCallback(T.bamnames, O.threads.nameThread));
+			all.push_back(namecb.get());
+		}
+
+		// once the input is read: completes and closes the files
+		void finish()
+		{
+			if (bamcb)
+				bamcb->flush();
+			bamcb.reset();
+			if (snappycb)
+				snappycb->flush();
+			snappycb.reset();
+			namecb->finish();
+			namecb.reset();
+			all.clear();
+		}
+	};
+
+	// With a framing thread, records are framed, shown to the callbacks and given their rank
+	// tags on it (and checked on the checking workers); they are collated on one thread per
+	// shard of the name hashes (the pair reader), or on the caller's thread when the budget has
+	// no collating thread. colhashbits and collistsize size the whole collation: two shards get
+	// half the hash and half the list each, so the collation memory is the same with one or two.
+	// Small hashes and lists are collated on one thread.
+	struct Collation
+	{
+		std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdecoder;
+		std::vector<std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> > owned;
+		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collators;
+
+		Collation(tarvic::alnio::BamAlignmentDecoder & decoder, std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *> const & callbacks,
+			clonegauge::Options const & O, clonegauge::TempNames const & T)
+		{
+			unsigned int const n = (O.threads.collators >= 2 && O.colhashbits >= getMinShardedHashBits() && O.collistsize >= getMinShardedListSize()) ? 2 : 1;
+			unsigned int const hashBits = n > 1 ? O.colhashbits - 1 : O.colhashbits;
+			uint64_t const listSize = n > 1 ? O.collistsize / 2 : O.collistsize;
+			if (O.threads.framingThread)
+				bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, callbacks, true, 2048, 24, n, O.threads.checkers));
+			for (unsigned int k = 0; k < n; ++k)
+			{
+				tarvic::alnio::BamAlignmentDecoder & source = !bgdecoder ? decoder
+					: (n > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder->getShard(k)) : *bgdecoder);
+				owned.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
+					n > 1 ? T.readgather + "_" + std::to_string(k) : T.readgather, 2816, hashBits, listSize));
+				collators.push_back(owned.back().get());
+			}
+			// without a framing thread the collation shows the records to the callbacks
+			if (!bgdecoder)
+				for (auto * cb : callbacks)
+					owned.front()->addInputCallback(cb);
+		}
+
+		// once the input is read: the number of records read (excluded ones included); drops the
+		// collation
+		uint64_t close()
+		{
+			uint64_t lines = 0;
+			for (auto * C : collators)
+				lines += C->getRank();
+			collators.clear();
+			owned.clear();
+			bgdecoder.reset();
+			return lines;
+		}
+	};
+
 	// Takes every pair in input order: its counts, its mate CIGARs, its read-end entries (built
 	// by ReadEndsBatchBuilder) into the containers, and the progress lines.
 	struct PairSink
@@ -141,58 +236,10 @@ namespace clonegauge
 			tarvic::alnio::BamMultiAlignmentDecoderFactory::construct(firstarg, true, copystr.get(), std::cin, false, false);
 		tarvic::alnio::BamAlignmentDecoder & decoder = decwrapper->getDecoder();
 
-		// the input callbacks (the raw copy of standard input, the read-name file) see every
-		// record on the thread that frames or collates, so they are made first and outlive it
-		std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *> inputcallbacks;
-		std::unique_ptr<BamCopyCallback> bamcb;
-		std::unique_ptr<SnappyCopyCallback> snappycb;
-		if (O.fromStdin)
-		{
-			if (O.rewritebam == 1)
-			{
-				bamcb.reset(new BamCopyCallback(T.alignments, decoder.getHeader(), O.rewritebamlevel));
-				inputcallbacks.push_back(bamcb.get());
-				if (O.verbose)
-					std::cerr << "[V] Writing bam compressed alignments to file " << T.alignments << std::endl;
-			}
-			else if (O.rewritebam == 0)
-			{
-				snappycb.reset(new SnappyCopyCallback(T.alignments, decoder.getHeader()));
-				inputcallbacks.push_back(snappycb.get());
-				if (O.verbose)
-					std::cerr << "[V] Writing snappy compressed alignments to file " << T.alignments << std::endl;
-			}
-		}
-		std::unique_ptr<tarvic::alnio::BamInputCallback> namecb(new tarvic::alnio::BamInputCallback(T.bamnames, O.threads.nameThread));
-		inputcallbacks.push_back(namecb.get());
-
-		// With a framing thread, records are framed, shown to the callbacks and given their rank
-		// tags on it (and checked on the checking workers); they are collated on one thread per
-		// shard of the name hashes (the pair reader below), or on this thread when the budget has
-		// no collating thread. colhashbits and collistsize size the whole collation: two shards
-		// get half the hash and half the list each, so the collation memory is the same with one
-		// or two. Small hashes and lists are collated on one thread.
-		unsigned int const numCollators = (O.threads.collators >= 2 && O.colhashbits >= getMinShardedHashBits() && O.collistsize >= getMinShardedListSize()) ? 2 : 1;
-		unsigned int const shardHashBits = numCollators > 1 ? O.colhashbits - 1 : O.colhashbits;
-		uint64_t const shardListSize = numCollators > 1 ? O.collistsize / 2 : O.collistsize;
-		std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdecoder;
-		if (O.threads.framingThread)
-			bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, inputcallbacks, true, 2048, 24, numCollators, O.threads.checkers));
-		std::vector<std::unique_ptr<tarvic::alnio::CircularHashCollatingBamDecoder> > collators;
-		std::vector<tarvic::alnio::CircularHashCollatingBamDecoder *> collatorPtrs;
-		for (unsigned int k = 0; k < numCollators; ++k)
-		{
-			tarvic::alnio::BamAlignmentDecoder & source = !bgdecoder ? decoder
-				: (numCollators > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder->getShard(k)) : *bgdecoder);
-			collators.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
-				numCollators > 1 ? T.readgather + "_" + std::to_string(k) : T.readgather, 2816,
-				shardHashBits, shardListSize));
-			collatorPtrs.push_back(collators.back().get());
-		}
-		// without a framing thread the collation shows the records to the callbacks
-		if (!bgdecoder)
-			for (auto * cb : inputcallbacks)
-				collators.front()->addInputCallback(cb);
+		// the input callbacks see every record on the thread that frames or collates, so they
+		// are made first and outlive it
+		InputCallbacks callbacks(O, T, decoder.getHeader());
+		Collation collation(decoder, callbacks.all, O, T);
 
 		R.header.reset(new tarvic::alnio::BamHeader(decoder.getHeader()));
 		R.frags.reset(new tarvic::alnio::ReadEndsContainer(O.fragbufsize, T.frags, false, O.threads.runs));
@@ -207,7 +254,7 @@ namespace clonegauge
 			// the pair reader has twice as many batches as the builder stage holds, so that it
 			// always has one to fill while this thread waits for the next; the decoder (with its
 			// input callbacks) runs on the collating threads from here until finish()
-			tarvic::alnio::BackgroundPairReader pairs(collatorPtrs, 1024, 2 * ReadEndsBatchBuilder::maxJobs + numCollators, O.threads.collators > 0);
+			tarvic::alnio::BackgroundPairReader pairs(collation.collators, 1024, 2 * ReadEndsBatchBuilder::maxJobs + collation.collators.size(), O.threads.collators > 0);
 			tarvic::alnio::DupTagNumbering tags(O.tagmode, O.tagfield);
 			ReadEndsBatchBuilder::tag_function_type tagNumber;
 			if (tags.getMode() != tarvic::alnio::DupTagNumbering::Mode::none)
@@ -232,18 +279,8 @@ namespace clonegauge
 			tarvic::aio::OutputStreamFactoryContainer::rename(T.matecigartmp, T.matecigar);
 		}
 
-		for (auto & C : collators)
-			R.lines += C->getRank();
-		collators.clear();
-		bgdecoder.reset();
-		if (bamcb)
-			bamcb->flush();
-		bamcb.reset();
-		if (snappycb)
-			snappycb->flush();
-		snappycb.reset();
-		namecb->finish();
-		namecb.reset();
+		R.lines = collation.close();
+		callbacks.finish();
 		decwrapper.reset();
 
 		// the last runs of both containers are sorted and written at the same time; the pair
