@@ -7,7 +7,10 @@
  * Double buffering: the container holds two buffers of the given size (both are counted as
  * AutoArrays). When the filling buffer is full it is handed to a background worker thread,
  * which sorts and writes it, while put() goes on filling the other one. At most one run is
- * written at a time, so the runs lie in the file in the order their buffers filled.
+ * written at a time, so the runs lie in the file in the order their buffers filled. The threads
+ * are set by RunThreads: without background the put() that fills a buffer sorts and writes it
+ * itself; `sort` threads sort a run, `pack` threads compress its stretches (0: the run's own
+ * thread does). The file is the same whatever the threads.
  *
  * Buffer: entries (UTF-8 length code + compact bytes) grow from the start, one 32-bit index
  * slot per entry grows down from the end, and each entry reserves a second slot as radix
