@@ -26,18 +26,21 @@ namespace tarvic
 		}
 
 		BackgroundPairReader::BackgroundPairReader(CircularHashCollatingBamDecoder & rdecoder, uint64_t const batchPairs, uint64_t const numBatches)
-		: decoders(1, &rdecoder), handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundPairReader", batchPairs, numBatches)), threads()
+		: decoders(1, &rdecoder), handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundPairReader", batchPairs, numBatches)), threads(),
+		  onThreads(true), inlineDecoder(0), inlineError()
 		{
 			start();
 		}
 
-		BackgroundPairReader::BackgroundPairReader(std::vector<CircularHashCollatingBamDecoder *> const & rdecoders, uint64_t const batchPairs, uint64_t const numBatches)
+		BackgroundPairReader::BackgroundPairReader(std::vector<CircularHashCollatingBamDecoder *> const & rdecoders, uint64_t const batchPairs, uint64_t const numBatches,
+			bool const ronThreads)
 		: decoders(rdecoders),
 		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundPairReader", batchPairs,
 			checkedBatches(numBatches, rdecoders.size()), static_cast<unsigned int>(rdecoders.size()))),
-		  threads()
+		  threads(), onThreads(ronThreads), inlineDecoder(0), inlineError()
 		{
-			start();
+			if (onThreads)
+				start();
 		}
 
 		void BackgroundPairReader::start()
@@ -81,39 +84,12 @@ namespace tarvic
 			Batch * B = nullptr;
 			try
 			{
-				// the decoder's output entries are copied straight into the batch, placed as
-				// tryPair() would hand them out: a pair, a single-end read or read-1 orphan as first, any
-				// other orphan as second
-				CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
-				CircularHashCollatingBamDecoder & D = decoder;
 				tarvic::parallel::BatchHandOff<Batch> & H = *handoff;
 				B = H.takeFree();
-				while (B && (E = D.process()))
+				while (B && fill(decoder, *B))
 				{
-					uint64_t const i = B->size++;
-					uint8_t present = 0;
-					if (E->fpair)
-					{
-						B->first[i].copyFrom(E->Da, E->blocksizea);
-						B->second[i].copyFrom(E->Db, E->blocksizeb);
-						present = 3;
-					}
-					else if (E->fsingle || E->forphan1)
-					{
-						B->first[i].copyFrom(E->Da, E->blocksizea);
-						present = 1;
-					}
-					else
-					{
-						B->second[i].copyFrom(E->Da, E->blocksizea);
-						present = 2;
-					}
-					B->present[i] = present;
-					if (B->size == B->capacity())
-					{
-						H.putFull(B);
-						B = H.takeFree();
-					}
+					H.putFull(B);
+					B = H.takeFree();
 				}
 			}
 			catch (...)
@@ -128,8 +104,72 @@ namespace tarvic
 			handoff->finish(kept);
 		}
 
+		bool BackgroundPairReader::fill(CircularHashCollatingBamDecoder & D, Batch & B)
+		{
+			// the decoder's output entries are copied straight into the batch, placed as
+			// tryPair() would hand them out: a pair, a single-end read or read-1 orphan as first,
+			// any other orphan as second
+			CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
+			while (B.size < B.capacity())
+			{
+				if (!(E = D.process()))
+					return false;
+				uint64_t const i = B.size++;
+				uint8_t present = 0;
+				if (E->fpair)
+				{
+					B.first[i].copyFrom(E->Da, E->blocksizea);
+					B.second[i].copyFrom(E->Db, E->blocksizeb);
+					present = 3;
+				}
+				else if (E->fsingle || E->forphan1)
+				{
+					B.first[i].copyFrom(E->Da, E->blocksizea);
+					present = 1;
+				}
+				else
+				{
+					B.second[i].copyFrom(E->Da, E->blocksizea);
+					present = 2;
+				}
+				B.present[i] = present;
+			}
+			return true;
+		}
+
+		BackgroundPairReader::Batch * BackgroundPairReader::nextInline()
+		{
+			if (inlineError)
+				std::rethrow_exception(inlineError);
+			Batch * const B = handoff->takeFree();
+			while (inlineDecoder < decoders.size())
+			{
+				try
+				{
+					if (fill(*decoders[inlineDecoder], *B))
+						return B;
+				}
+				catch (...)
+				{
+					// the pairs before the failure first
+					inlineError = std::current_exception();
+					if (B->size)
+						return B;
+					handoff->putFree(B);
+					std::rethrow_exception(inlineError);
+				}
+				inlineDecoder += 1;
+				if (B->size)
+					return B;
+			}
+			handoff->putFree(B);
+			return nullptr;
+		}
+
 		BackgroundPairReader::Batch * BackgroundPairReader::next()
 		{
+			if (!onThreads)
+				return nextInline();
 			return handoff->takeFull();
 		}
 

@@ -4,8 +4,9 @@
 
 #include <exception>
 
-tarvic::alnio::BamInputCallback::BamInputCallback(std::string const & rfilename)
-: filename(rfilename), PCOS(new tarvic::aio::OutputStreamInstance(filename)), PGZ(new tarvic::lz::GzipMemberWriter(*PCOS, 1, 64 * 1024, 4))
+tarvic::alnio::BamInputCallback::BamInputCallback(std::string const & rfilename, bool const compressOnThread)
+: filename(rfilename), PCOS(new tarvic::aio::OutputStreamInstance(filename)),
+  PGZ(new tarvic::lz::GzipMemberWriter(*PCOS, 1, 64 * 1024, compressOnThread ? 4 : 0))
 {
 }
 

@@ -4,7 +4,8 @@
  * n-th name is that of the alignment of rank n. The file is gzip: a sequence of members of
  * 64 KiB of data each, compressed at a fast level on one background thread (GzipMemberWriter),
  * so the decoding thread only copies the name bytes. Each member records its own size, so that
- * NameInput can inflate several members at once.
+ * NameInput can inflate several members at once. With compressOnThread false the members are
+ * compressed on the calling thread instead (no thread of its own).
  *
  * finish() writes the last member and flushes the file; it throws a TarvicException
  * ("BamInputCallback: failed to write <file>") when any part of the file failed to be written.
@@ -33,7 +34,7 @@ namespace tarvic
 			tarvic::aio::OutputStreamInstance::unique_ptr_type PCOS;
 			tarvic::lz::GzipMemberWriter::unique_ptr_type PGZ;
 
-			explicit BamInputCallback(std::string const & filename);
+			explicit BamInputCallback(std::string const & filename, bool const compressOnThread = true);
 			~BamInputCallback() override;
 
 			void operator()(BamAlignment const & A) override;

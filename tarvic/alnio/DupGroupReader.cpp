@@ -7,9 +7,13 @@ namespace tarvic
 {
 	namespace alnio
 	{
-		DupGroupReader::DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup)
+		DupGroupReader::DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup, bool const onThread)
 		: decoder(std::move(rdecoder)), same(rsame), minGroup(rminGroup)
 		{
+			if (!onThread)
+				return;
+			// the block being filled, those waiting and the one being handed out
+			handoff.reset(new tarvic::parallel::BatchHandOff<Block>("DupGroupReader", blockRecords, aheadBlocks + 2));
 			try
 			{
 				thread = std::thread([this]() { work(); });
@@ -17,16 +21,14 @@ namespace tarvic
 			catch (std::system_error const &)
 			{
 				// no thread: getNextGroup reads the decoder
+				handoff.reset();
 			}
 		}
 
 		DupGroupReader::~DupGroupReader()
 		{
-			{
-				std::lock_guard<std::mutex> lock(mutex);
-				stop = true;
-			}
-			spaceCond.notify_all();
+			if (handoff)
+				handoff->stop();
 			if (thread.joinable())
 				thread.join();
 		}
@@ -37,6 +39,16 @@ namespace tarvic
 			B.ends.clear();
 			B.last = false;
 			B.error = nullptr;
+			// the pending group goes to the block when it is complete and large enough
+			auto const flushPending = [this, &B]() {
+				if (pending.size() >= minGroup)
+				{
+					for (auto & R : pending)
+						B.records.push_back(std::move(R));
+					B.ends.push_back(B.records.size());
+				}
+				pending.clear();
+			};
 			try
 			{
 				ReadEnds RE;
@@ -44,26 +56,12 @@ namespace tarvic
 				{
 					if (!decoder->getNext(RE))
 					{
-						if (pending.size() >= minGroup)
-						{
-							for (auto & R : pending)
-								B.records.push_back(std::move(R));
-							B.ends.push_back(B.records.size());
-						}
-						pending.clear();
+						flushPending();
 						B.last = true;
 						break;
 					}
 					if (!pending.empty() && !same(pending.front(), RE))
-					{
-						if (pending.size() >= minGroup)
-						{
-							for (auto & R : pending)
-								B.records.push_back(std::move(R));
-							B.ends.push_back(B.records.size());
-						}
-						pending.clear();
-					}
+						flushPending();
 					pending.push_back(std::move(RE));
 				}
 			}
@@ -78,32 +76,56 @@ namespace tarvic
 
 		void DupGroupReader::work()
 		{
-			while (true)
+			std::exception_ptr failure;
+			try
 			{
-				std::unique_ptr<Block> B;
+				while (Block * const B = handoff->takeFree())
 				{
-					std::unique_lock<std::mutex> lock(mutex);
-					spaceCond.wait(lock, [this]() { return stop || ready.size() < aheadBlocks; });
-					if (stop)
-						return;
-					if (spare.empty())
-						B.reset(new Block);
-					else
-					{
-						B = std::move(spare.back());
-						spare.pop_back();
-					}
+					fill(*B);
+					bool const last = B->last;
+					failure = B->error;
+					B->error = nullptr;
+					handoff->putFull(B);
+					if (last)
+						break;
 				}
-				fill(*B);
-				bool const last = B->last;
-				{
-					std::lock_guard<std::mutex> lock(mutex);
-					ready.push_back(std::move(B));
-				}
-				readyCond.notify_one();
-				if (last)
-					return;
 			}
+			catch (...)
+			{
+				failure = std::current_exception();
+			}
+			handoff->finish(failure);
+		}
+
+		DupGroupReader::Block * DupGroupReader::nextBlock()
+		{
+			if (handoff)
+			{
+				if (cur)
+					handoff->putFree(cur);
+				cur = nullptr;
+				cur = handoff->takeFull();
+				return cur;
+			}
+			if (ended)
+				return nullptr;
+			if (!own)
+				own.reset(new Block(blockRecords));
+			fill(*own);
+			ended = own->last;
+			if (own->error)
+			{
+				std::exception_ptr const e = own->error;
+				own->error = nullptr;
+				// the groups complete before the error first
+				if (!own->ends.empty())
+				{
+					error = e;
+					return cur = own.get();
+				}
+				std::rethrow_exception(e);
+			}
+			return cur = own.get();
 		}
 
 		bool DupGroupReader::getNextGroup(std::vector<ReadEnds> & out)
@@ -112,34 +134,15 @@ namespace tarvic
 			{
 				if (error)
 					std::rethrow_exception(error);
-				if (cur)
+				try
 				{
-					if (cur->last)
-					{
-						if (cur->error)
-						{
-							error = cur->error;
-							continue;
-						}
+					if (!nextBlock())
 						return false;
-					}
-					std::lock_guard<std::mutex> lock(mutex);
-					spare.push_back(std::move(cur));
 				}
-				if (thread.joinable())
+				catch (...)
 				{
-					{
-						std::unique_lock<std::mutex> lock(mutex);
-						readyCond.wait(lock, [this]() { return !ready.empty(); });
-						cur = std::move(ready.front());
-						ready.pop_front();
-					}
-					spaceCond.notify_one();
-				}
-				else
-				{
-					cur.reset(new Block);
-					fill(*cur);
+					error = std::current_exception();
+					throw;
 				}
 				group = 0;
 			}

@@ -7,8 +7,8 @@
  * records for which same(first record of the group, record) holds (DupMarkBase::isDupPair or
  * isDupFrag); groups of fewer than minGroup records are passed over (the decisions do nothing
  * for them). The groups are handed over in blocks of about blockRecords records, at most
- * aheadBlocks blocks waiting, so memory stays bounded. When no thread can be started the
- * caller reads the decoder itself.
+ * aheadBlocks blocks waiting, so memory stays bounded. With onThread false, or when no thread
+ * can be started, the caller reads the decoder itself in getNextGroup.
  *
  * getNextGroup(group): replaces group by the next group in merge order and returns true, or
  * returns false after the last one. An error of the decoder (a damaged or cut run file) is
@@ -21,13 +21,11 @@
 
 #include <tarvic/alnio/ReadEnds.hpp>
 #include <tarvic/alnio/SortedFragDecoder.hpp>
+#include <tarvic/parallel/BatchHandOff.hpp>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,7 +40,7 @@ namespace tarvic
 			static uint64_t constexpr blockRecords = 4096;
 			static unsigned int constexpr aheadBlocks = 4;
 
-			DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup);
+			DupGroupReader(SortedFragDecoder::unique_ptr_type rdecoder, same_function_type const rsame, uint64_t const rminGroup, bool const onThread = true);
 			~DupGroupReader();
 			DupGroupReader(DupGroupReader const &) = delete;
 			DupGroupReader & operator=(DupGroupReader const &) = delete;
@@ -50,14 +48,15 @@ namespace tarvic
 			bool getNextGroup(std::vector<ReadEnds> & group);
 
 			private:
-			// groups one after the other: records, and the end of every group in them; the
-			// last block carries the end or the error
+			// groups one after the other: records, and the end of every group in them; with no
+			// thread, the block that ends the input says so (last) and carries the error
 			struct Block
 			{
 				std::vector<ReadEnds> records;
 				std::vector<uint64_t> ends;
 				bool last = false;
 				std::exception_ptr error;
+				explicit Block(uint64_t const reserve) { records.reserve(reserve); }
 			};
 
 			SortedFragDecoder::unique_ptr_type decoder;
@@ -67,22 +66,23 @@ namespace tarvic
 			// reader side: the group being collected
 			std::vector<ReadEnds> pending;
 
-			std::mutex mutex;
-			std::condition_variable readyCond;
-			std::condition_variable spaceCond;
-			std::deque<std::unique_ptr<Block> > ready;
-			std::vector<std::unique_ptr<Block> > spare;
-			bool stop = false;
+			// with a thread: the blocks it fills, handed over in order, its error after them
+			std::unique_ptr<tarvic::parallel::BatchHandOff<Block> > handoff;
 			std::thread thread;
 
-			// caller side: the block being handed out and the next group in it
-			std::unique_ptr<Block> cur;
+			// caller side: the block being handed out (owned here without a thread) and the next
+			// group in it
+			Block * cur = nullptr;
+			std::unique_ptr<Block> own;
 			uint64_t group = 0;
 			std::exception_ptr error;
+			bool ended = false;
 
 			// fills B with the next groups (on the reader thread, or on the caller's)
 			void fill(Block & B);
 			void work();
+			// the next block with groups, nullptr at the end; throws the reader's error
+			Block * nextBlock();
 		};
 	}
 }

@@ -30,20 +30,39 @@
  * unpaired record; a group of only unpaired records keeps the first record of highest score and
  * marks the others. Returns the number of records marked.
  *
+ * Second pass (markOptDuplicatesInFile): reads the input again in input order (the "I" inputs
+ * of arginfo, a copy of the record that it edits; without any, standard input's copy tmpcopy: BAM
+ * when copyIsBam, else the snappy alignment file) and writes every alignment with the
+ * duplicate flag set or cleared by DSC, the optical-duplicate tag odtag from the optical-name
+ * file (the "od" field and a field named odtag where odtag is set go first), and with
+ * matecigarfile not empty "MC" (and, when marking, "mc") from the mate-CIGAR file; with rmdup
+ * on the duplicates are left out or written to the "D" file. The output, duplicates and side
+ * file names come from DupMarkOutputNames with the given defaults (index generators on the
+ * prefix tmpindex, tmpindex + "_dup"); the header gets the program line (progid, version). With
+ * verbose the progress lines go to standard error every nextTwoPow(mod) records (maxrank, the
+ * largest input rank, scales them); the lines about a missing MD5 or index file name are printed
+ * whatever verbose says. lines is the number of alignments the first pass read: a different
+ * count means the input changed between the passes and throws a TarvicException. Errors of the
+ * decoders, writers and side files propagate.
+ *
  * The projector passed to the templates maps an element of the range to its ReadEnds
  * (MarkDuplicateProjectorIdentity for ranges of ReadEnds). Errors of the sinks propagate.
  */
 #ifndef TARVIC_ALNIO_DUPMARKBASE_HPP
 #define TARVIC_ALNIO_DUPMARKBASE_HPP
 
+#include <tarvic/alnio/BamHeader.hpp>
 #include <tarvic/alnio/DupSetCallback.hpp>
 #include <tarvic/alnio/OpticalComparator.hpp>
 #include <tarvic/alnio/OpticalComparatorYX.hpp>
 #include <tarvic/alnio/ReadEnds.hpp>
 
+#include <tarvic/util/ArgInfo.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace tarvic
@@ -231,6 +250,13 @@ namespace tarvic
 				MarkOptical * MO, MarkOpticalDistance * MOD, unsigned int const optminpixeldif);
 
 			static uint64_t markDuplicateFrags(std::vector<ReadEnds> const & group, DupSetCallback & DSC);
+
+			static void markOptDuplicatesInFile(tarvic::util::ArgInfo arginfo, bool const verbose, BamHeader const & header,
+				uint64_t const maxrank, uint64_t const lines, uint64_t const mod, DupSetCallback const & DSC,
+				std::string const & tmpcopy, bool const copyIsBam, std::string const & tmpindex,
+				std::string const & progid, std::string const & version,
+				int const defaultRmDup, unsigned int const defaultMD5, unsigned int const defaultIndex,
+				std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile);
 
 			private:
 			// distance of every record of [low, low + m) to its nearest neighbour along x (or y),

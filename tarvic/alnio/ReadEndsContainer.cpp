@@ -97,11 +97,13 @@ namespace tarvic
 			};
 		}
 
-		ReadEndsContainer::ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments)
+		ReadEndsContainer::ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments,
+			RunThreads const & rthreads)
 		: A(bufferWords(bufferBytes), false), B(A.size(), false), dataPos(0), indexPos(A.size()), tempFileName(rtempFileName),
 		  tempFileOut(), snappyOut(), runs(), runCounts(), runRestarts(std::vector<std::vector<std::pair<uint64_t, uint64_t> > >()), copyAlignments(rcopyAlignments),
 		  minEntryLength(std::numeric_limits<uint64_t>::max()), decodingPrepared(false),
-		  worker(), workerRun(0, 0), workerCount(0), workerRestarts(), workerRunValid(false), workerError(), workerFailed(false)
+		  worker(), workerRun(0, 0), workerCount(0), workerRestarts(), workerRunValid(false), workerError(), workerFailed(false),
+		  threads(rthreads)
 		{
 			tarvic::sorting::SortIo::registerTempFile(tempFileName);
 		}
@@ -136,14 +138,16 @@ namespace tarvic
 			}
 			if (RE.getNumAlignments())
 			{
+				// with alignment copies: the entry (length code, compact form with the copies)
+				// in a buffer of its own, then appended like any other
 				uint64_t const l = CompactReadEndsBase::getEntryLength(RE);
 				uint64_t const nl = CompactReadEndsBase::getNumberLength(l);
-				reserve(l + nl + 2 * sizeof(uint32_t), l);
-				A[--indexPos] = static_cast<uint32_t>(dataPos);
-				tarvic::util::PutObject<uint8_t *> P(getData() + dataPos);
+				if (copyBuffer.size() < nl + l)
+					copyBuffer.resize(nl + l);
+				tarvic::util::PutObject<uint8_t *> P(copyBuffer.data());
 				tarvic::util::UTF8::encodeUTF8(static_cast<uint32_t>(l), P);
 				RE.put(P);
-				dataPos += nl + l;
+				putEntryChecked(copyBuffer.data());
 				return;
 			}
 
@@ -184,29 +188,6 @@ namespace tarvic
 			std::memcpy(getData() + dataPos, entry, nl + l);
 			dataPos += nl + l;
 			return nl + l;
-		}
-
-		void ReadEndsContainer::putFrag(BamAlignment const & read, ReadEndsBase::ReadInfo const & info, uint64_t const tagId)
-		{
-			ReadEnds RE;
-			ReadEndsBase::fillFragInfo(info, RE, tagId);
-			if (copyAlignments)
-				RE.p = read.sclone();
-			put(RE);
-		}
-
-		void ReadEndsContainer::putPair(
-			BamAlignment const & read1, ReadEndsBase::ReadInfo const & info1,
-			BamAlignment const & read2, ReadEndsBase::ReadInfo const & info2, uint64_t const tagId)
-		{
-			ReadEnds RE;
-			ReadEndsBase::fillFragPairInfo(read1, info1, read2, info2, RE, tagId);
-			if (copyAlignments)
-			{
-				RE.p = read1.sclone();
-				RE.q = read2.sclone();
-			}
-			put(RE);
 		}
 
 		void ReadEndsContainer::reserve(uint64_t const need, uint64_t const l)
@@ -368,11 +349,8 @@ namespace tarvic
 
 		namespace
 		{
-			// threads that sort one run (the comparison sorts of its blocks)
-			unsigned int getSortThreads() { return 3; }
-
 			// Sorts the index slots words[indexPos, size) of converted entries.
-			void sortIndex(uint32_t * const words, uint64_t const size, uint64_t const indexPos, uint64_t const minEntryLength)
+			void sortIndex(uint32_t * const words, uint64_t const size, uint64_t const indexPos, uint64_t const minEntryLength, unsigned int const sortThreads)
 			{
 				uint8_t const * const data = reinterpret_cast<uint8_t const *>(words);
 				uint64_t const n = size - indexPos;
@@ -384,7 +362,7 @@ namespace tarvic
 					// the radix sort's scratch slots lie directly below the index
 					tarvic::autoarray::AutoArray<uint64_t> counters(tarvic::sorting::SerialRadixSort64::getNumCounters(), false);
 					IndexSorter const sorter{data, index, index - n, minEntryLength / 8, counters.begin(), comparator};
-					sorter.sortParallel(0, n, 0, getSortThreads());
+					sorter.sortParallel(0, n, 0, sortThreads);
 				}
 				else
 				{
@@ -395,9 +373,6 @@ namespace tarvic
 
 		namespace
 		{
-			// threads that compress the stretches of one run
-			unsigned int getPackThreads() { return 3; }
-
 			// Compresses the stretches of a sorted run (restartRecords records each, from
 			// index slot runIndexPos on) into snappy blocks on threads of its own, at most
 			// `ahead` stretches before the one the writer waits for; get(k) waits for stretch k
@@ -530,7 +505,7 @@ namespace tarvic
 			uint8_t * const data = reinterpret_cast<uint8_t *>(B.begin());
 
 			convertEntries(data, n);
-			sortIndex(B.begin(), size, runIndexPos, runMinEntryLength);
+			sortIndex(B.begin(), size, runIndexPos, runMinEntryLength, threads.sort);
 			convertEntries(data, n);
 
 			std::pair<uint64_t, uint64_t> const start = snappyOut->getOffset();
@@ -538,7 +513,7 @@ namespace tarvic
 			// each stretch of restartRecords records from a restart point on starts a block of its
 			// own, so the stretches are compressed on packing threads and written here in order
 			RunPacker packer(data, B.begin(), runIndexPos, size, restartRecords, snappyOut->getBufferSize());
-			packer.start(getPackThreads());
+			packer.start(threads.pack);
 			for (uint64_t k = 0; k < packer.stretches; ++k)
 			{
 				std::string const & packed = packer.get(k);
@@ -611,7 +586,10 @@ namespace tarvic
 				};
 				try
 				{
-					worker = std::thread(job);
+					if (threads.background)
+						worker = std::thread(job);
+					else
+						job();
 				}
 				catch (std::system_error const &)
 				{
@@ -664,10 +642,10 @@ namespace tarvic
 			decodingPrepared = true;
 		}
 
-		SortedFragDecoder::unique_ptr_type ReadEndsContainer::getDecoder()
+		SortedFragDecoder::unique_ptr_type ReadEndsContainer::getDecoder(unsigned int const workers)
 		{
 			prepareDecoding();
-			return SortedFragDecoder::unique_ptr_type(new SortedFragDecoder(tempFileName, runs, runRestarts));
+			return SortedFragDecoder::unique_ptr_type(new SortedFragDecoder(tempFileName, runs, runRestarts, workers));
 		}
 	}
 }

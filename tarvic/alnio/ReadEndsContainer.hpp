@@ -7,15 +7,19 @@
  * Double buffering: the container holds two buffers of the given size (both are counted as
  * AutoArrays). When the filling buffer is full it is handed to a background worker thread,
  * which sorts and writes it, while put() goes on filling the other one. At most one run is
- * written at a time, so the runs lie in the file in the order their buffers filled.
+ * written at a time, so the runs lie in the file in the order their buffers filled. The threads
+ * are set by RunThreads: without background the put() that fills a buffer sorts and writes it
+ * itself; `sort` threads sort a run, `pack` threads compress its stretches (0: the run's own
+ * thread does). The file is the same whatever the threads.
  *
  * Buffer: entries (UTF-8 length code + compact bytes) grow from the start, one 32-bit index
  * slot per entry grows down from the end, and each entry reserves a second slot as radix
  * scratch. A buffer that cannot hold one record (65 bytes) is refused; sizes beyond what
  * 32-bit slots address (4 GiB) are used as 4 GiB.
  *
- * put(record) appends (putPair/putFrag build the record first; putEntry takes an entry made by
- * encodeEntry), starting a background run first when the record does not fit (after
+ * Records come in one way: put(record) encodes the record (putPair/putFrag build it from
+ * alignments first), putEntry takes an entry encodeEntry made elsewhere (on other threads, say);
+ * both append it the same way, starting a background run first when the record does not fit (after
  * waiting for the run before); a record that cannot fit even an empty buffer throws a
  * TarvicException naming both sizes. flush() writes the filling buffer as one run (nothing
  * when empty) and returns when all runs are written. prepareDecoding() (once) flushes, closes
@@ -61,6 +65,17 @@ namespace tarvic
 {
 	namespace alnio
 	{
+		// the threads of the runs: with background, a full buffer is sorted and written on a
+		// worker of its own while put() fills the other one (else put() does it); sort threads
+		// sort one run (the run's own thread counted), pack threads compress its stretches
+		// beside the run's own thread (0: the run's thread compresses them)
+		struct ReadEndsRunThreads
+		{
+			bool background = true;
+			unsigned int sort = 3;
+			unsigned int pack = 3;
+		};
+
 		struct ReadEndsContainer
 		{
 			typedef ReadEndsContainer this_type;
@@ -70,6 +85,63 @@ namespace tarvic
 			// records between two restart points of a run
 			static uint64_t constexpr restartRecords = 1024;
 
+			typedef ReadEndsRunThreads RunThreads;
+
+			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false,
+				RunThreads const & rthreads = RunThreads());
+			~ReadEndsContainer();
+			ReadEndsContainer(ReadEndsContainer const &) = delete;
+			ReadEndsContainer & operator=(ReadEndsContainer const &) = delete;
+
+			template<typename header_type>
+			void putPair(BamAlignment const & read1, BamAlignment const & read2, header_type const & header, uint64_t const tagId = 0)
+			{
+				ReadEnds const RE(read1, read2, header, copyAlignments, tagId);
+				put(RE);
+			}
+
+			template<typename header_type>
+			void putFrag(BamAlignment const & read, header_type const & header, uint64_t const tagId = 0)
+			{
+				ReadEnds const RE(read, header, copyAlignments, tagId);
+				put(RE);
+			}
+
+			/* entries built elsewhere (e.g. on other threads) and appended here */
+
+			// the most bytes encodeEntry writes
+			static uint64_t constexpr maxEntryLength = ReadEndsBase::maxCompactGetLength + 1 + 6;
+			// writes the entry of a record without alignment copies (length code, compact form,
+			// count byte 0), as put() stores it, to out; returns its length; throws as put()
+			// for values the compact form cannot hold
+			static uint64_t encodeEntry(ReadEndsBase const & RE, uint8_t * const out);
+			// appends an entry written by encodeEntry (its bytes as put(record) would have
+			// stored them) and returns its length; errors as put()
+			uint64_t putEntry(uint8_t const * const entry);
+			// whether put keeps alignment copies (then entries of encodeEntry lack them)
+			bool copiesAlignments() const { return copyAlignments; }
+
+			uint64_t getBufferBytes() const { return A.size() * sizeof(uint32_t); }
+			uint64_t getNumEntries() const { return A.size() - indexPos; }
+			uint64_t getFreeSpace() const
+			{
+				return getBufferBytes() - dataPos - 2 * sizeof(uint32_t) * getNumEntries();
+			}
+			
+			void put(ReadEnds const & RE);
+			void startFlush();
+			void flush();
+			void releaseArray();
+			void prepareDecoding();
+			// the merge of all runs, decoded ahead on `workers` threads (SortedFragDecoder)
+			SortedFragDecoder::unique_ptr_type getDecoder(unsigned int const workers = SortedFragDecoder::getDefaultWorkers());
+
+			std::vector<std::pair<uint64_t, uint64_t> > const & getRuns() const { return runs; }
+			std::vector<uint64_t> const & getRunCounts() const { return runCounts; }
+			SortedFragDecoder::Restarts const & getRunRestarts() const { return runRestarts; }
+
+			private:
+			uint8_t * getData() { return reinterpret_cast<uint8_t *>(A.begin()); }
 			// the buffer being filled
 			tarvic::autoarray::AutoArray<uint32_t> A;
 			// the other buffer: free, or being sorted and written by the worker
@@ -100,65 +172,10 @@ namespace tarvic
 			// without waiting for the worker
 			std::atomic<bool> workerFailed;
 
-			ReadEndsContainer(uint64_t const bufferBytes, std::string const & rtempFileName, bool const rcopyAlignments = false);
-			~ReadEndsContainer();
-			ReadEndsContainer(ReadEndsContainer const &) = delete;
-			ReadEndsContainer & operator=(ReadEndsContainer const &) = delete;
+			RunThreads const threads;
+			// the entry of a record with alignment copies, before it is appended
+			std::vector<uint8_t> copyBuffer;
 
-			template<typename header_type>
-			void putPair(BamAlignment const & read1, BamAlignment const & read2, header_type const & header, uint64_t const tagId = 0)
-			{
-				ReadEnds const RE(read1, read2, header, copyAlignments, tagId);
-				put(RE);
-			}
-
-			template<typename header_type>
-			void putFrag(BamAlignment const & read, header_type const & header, uint64_t const tagId = 0)
-			{
-				ReadEnds const RE(read, header, copyAlignments, tagId);
-				put(RE);
-			}
-
-			// the same records from the read information of the reads (ReadEndsBase::ReadInfo),
-			// for mapped reads; read1 and read2 in pair order (orderOK)
-			void putPair(BamAlignment const & read1, ReadEndsBase::ReadInfo const & info1,
-				BamAlignment const & read2, ReadEndsBase::ReadInfo const & info2, uint64_t const tagId = 0);
-			void putFrag(BamAlignment const & read, ReadEndsBase::ReadInfo const & info, uint64_t const tagId = 0);
-
-			/* entries built elsewhere (e.g. on other threads) and appended here */
-
-			// the most bytes encodeEntry writes
-			static uint64_t constexpr maxEntryLength = ReadEndsBase::maxCompactGetLength + 1 + 6;
-			// writes the entry of a record without alignment copies (length code, compact form,
-			// count byte 0), as put() stores it, to out; returns its length; throws as put()
-			// for values the compact form cannot hold
-			static uint64_t encodeEntry(ReadEndsBase const & RE, uint8_t * const out);
-			// appends an entry written by encodeEntry (its bytes as put(record) would have
-			// stored them) and returns its length; errors as put()
-			uint64_t putEntry(uint8_t const * const entry);
-			// whether put keeps alignment copies (then entries of encodeEntry lack them)
-			bool copiesAlignments() const { return copyAlignments; }
-
-			uint64_t getBufferBytes() const { return A.size() * sizeof(uint32_t); }
-			uint64_t getNumEntries() const { return A.size() - indexPos; }
-			uint64_t getFreeSpace() const
-			{
-				return getBufferBytes() - dataPos - 2 * sizeof(uint32_t) * getNumEntries();
-			}
-			uint8_t * getData() { return reinterpret_cast<uint8_t *>(A.begin()); }
-
-			void put(ReadEnds const & RE);
-			void startFlush();
-			void flush();
-			void releaseArray();
-			void prepareDecoding();
-			SortedFragDecoder::unique_ptr_type getDecoder();
-
-			std::vector<std::pair<uint64_t, uint64_t> > const & getRuns() const { return runs; }
-			std::vector<uint64_t> const & getRunCounts() const { return runCounts; }
-			SortedFragDecoder::Restarts const & getRunRestarts() const { return runRestarts; }
-
-			private:
 			void openOutput();
 			// makes room for an entry taking `need` bytes with `l` compact bytes (starting a
 			// run when the buffer is full); throws when it cannot fit an empty buffer

@@ -10,7 +10,7 @@ namespace tarvic
 		GzipMemberWriter::GzipMemberWriter(std::ostream & rout, int const level, uint64_t const rblocksize, uint64_t const maxqueued)
 		: out(rout), blocksize(rblocksize ? rblocksize : 1), compressor(nullptr),
 		  handoff("GzipMemberWriter", blocksize, (maxqueued ? maxqueued : 1) + 1), current(nullptr), fill(0), handedover(0), finished(false),
-		  failed(false), abandon(false), members(0), worker()
+		  failed(false), abandon(false), members(0), worker(), inlineWrites(maxqueued == 0), inlinePacked()
 		{
 			if (level < 0 || level > 12)
 			{
@@ -37,7 +37,10 @@ namespace tarvic
 			current = handoff.takeFree();
 			try
 			{
-				worker = std::thread(&GzipMemberWriter::run, this);
+				if (inlineWrites)
+					inlinePacked.resize(headerSize + libdeflate_deflate_compress_bound(compressor, blocksize) + trailerSize);
+				else
+					worker = std::thread(&GzipMemberWriter::run, this);
 			}
 			catch (...)
 			{
@@ -58,6 +61,15 @@ namespace tarvic
 
 		void GzipMemberWriter::handOver()
 		{
+			if (inlineWrites)
+			{
+				current->fill = fill;
+				if (!failed && !writeBlock(*current, inlinePacked))
+					failed = true;
+				handedover += 1;
+				fill = 0;
+				return;
+			}
 			current->fill = fill;
 			handoff.putFull(current);
 			handedover += 1;
@@ -113,28 +125,30 @@ namespace tarvic
 			// never waits for a worker that has stopped taking them
 			while (Block * B = handoff.takeFull())
 			{
-				if (!failed && !abandon)
-				{
-					bool good = false;
-					try
-					{
-						uint64_t const n = packMember(compressor, B->data.data(), B->fill, packed);
-						if (n)
-						{
-							out.write(packed.data(), static_cast<std::streamsize>(n));
-							good = static_cast<bool>(out);
-						}
-					}
-					catch (...)
-					{
-					}
-					if (good)
-						members += 1;
-					else
-						failed = true;
-				}
+				if (!failed && !abandon && !writeBlock(*B, packed))
+					failed = true;
 				handoff.putFree(B);
 			}
+		}
+
+		bool GzipMemberWriter::writeBlock(Block const & B, std::vector<char> & packed)
+		{
+			bool good = false;
+			try
+			{
+				uint64_t const n = packMember(compressor, B.data.data(), B.fill, packed);
+				if (n)
+				{
+					out.write(packed.data(), static_cast<std::streamsize>(n));
+					good = static_cast<bool>(out);
+				}
+			}
+			catch (...)
+			{
+			}
+			if (good)
+				members += 1;
+			return good;
 		}
 
 		void GzipMemberWriter::stop()
@@ -150,6 +164,15 @@ namespace tarvic
 			{
 				finished = true;
 				// the last block; with no data at all it makes the one empty member
+				if (inlineWrites)
+				{
+					if (fill || !handedover)
+						handOver();
+					handoff.putFree(current);
+					current = nullptr;
+					out.flush();
+					return !failed && static_cast<bool>(out);
+				}
 				if (fill || !handedover)
 				{
 					current->fill = fill;

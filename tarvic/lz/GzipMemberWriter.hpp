@@ -14,6 +14,9 @@
  * other reader; GzipMemberParallelReader uses the field to find the members without inflating
  * them, so that it can inflate several at once. A member is at most getMaxMemberSize() bytes.
  *
+ * With maxqueued 0 there is no worker: each full block is compressed and written on the
+ * producer's thread when it fills (for a caller whose thread budget has no room for one more).
+ *
  * finish() queues the last (partial) block, waits for the worker, flushes out and returns true
  * when every member was written and out tests good. A file without any data still gets one
  * empty member, so the output is always a valid gzip file. Call it once; write() after finish()
@@ -115,7 +118,12 @@ namespace tarvic
 			std::atomic<uint64_t> members;
 
 			std::thread worker;
+			// no worker: blocks are written by handOver() and finish(), packed here
+			bool const inlineWrites;
+			std::vector<char> inlinePacked;
 
+			// packs one block into packed (sized for a full block) and writes it; false on failure
+			bool writeBlock(Block const & B, std::vector<char> & packed);
 			void handOver();
 			void run();
 			void stop();

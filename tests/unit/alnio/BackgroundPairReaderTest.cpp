@@ -181,10 +181,14 @@ TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)
 	std::vector<BamAlignment> input;
 	for (int i = 0; i < 500; ++i)
 		input.push_back(makeRead("s" + std::to_string(i), 0, i));
+	// with its thread, and without one (the caller collates: every pair before the failure, and
+	// the error again on the next call)
+	for (bool const onThreads : { true, false })
 	{
+		SCOPED_TRACE(onThreads);
 		FailingDecoder reader(input, 300);
-		CircularHashCollatingBamDecoder C(reader, dir("fail"), excludeMask, 4, 2048);
-		BackgroundPairReader R(C, 16, 2);
+		CircularHashCollatingBamDecoder C(reader, dir(onThreads ? "fail" : "fail_inline"), excludeMask, 4, 2048);
+		BackgroundPairReader R({ &C }, 16, 2, onThreads);
 		uint64_t pairs = 0;
 		std::string const msg = thrownMessage<tarvic::exception::TarvicException>([&] {
 			while (BackgroundPairReader::Batch * B = R.next())
@@ -195,6 +199,11 @@ TEST(BackgroundPairReader, DecoderErrorsReachTheCaller)
 		}, "no exception");
 		EXPECT_NE(msg.find("damaged record"), std::string::npos) << msg;
 		EXPECT_LE(pairs, 300u);
+		if (!onThreads)
+		{
+			EXPECT_EQ(pairs, 300u);
+			EXPECT_NE(thrownMessage<tarvic::exception::TarvicException>([&] { R.next(); }, "no exception").find("damaged record"), std::string::npos);
+		}
 	}
 	{
 		VectorDecoder reader(input);
@@ -270,4 +279,59 @@ TEST(BackgroundPairReader, CollatorsOverShardsFindTheSamePairs)
 	CircularHashCollatingBamDecoder C0(bg.getShard(0), dir("g0"), excludeMask, 3, 1024);
 	CircularHashCollatingBamDecoder C1(bg.getShard(1), dir("g1"), excludeMask, 3, 1024);
 	EXPECT_THROW(BackgroundPairReader({ &C0, &C1 }, 16, 2), tarvic::exception::TarvicException);
+}
+
+// Without threads the caller's next() fills the batches: the same pairs in the same order, the
+// decoders one after the other (errors: DecoderErrorsReachTheCaller).
+TEST(BackgroundPairReader, WithoutThreadsTheCallerCollates)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> const input = makeInput(3000);
+	std::vector<std::string> const expected = direct(input, dir("direct"));
+	for (uint64_t const batch : { 1u, 7u, 1024u })
+	{
+		SCOPED_TRACE("batch " + std::to_string(batch));
+		VectorDecoder reader(input);
+		CircularHashCollatingBamDecoder C(reader, dir("inline" + std::to_string(batch)), excludeMask, 4, 2048);
+		RecordingCallback cb;
+		C.addInputCallback(&cb);
+		std::vector<std::string> got;
+		{
+			BackgroundPairReader R({ &C }, batch, 2, false);
+			EXPECT_TRUE(R.ready());
+			while (BackgroundPairReader::Batch * B = R.next())
+			{
+				EXPECT_LE(B->size, batch);
+				EXPECT_GT(B->size, 0u);
+				for (uint64_t i = 0; i < B->size; ++i)
+					got.push_back(describe(B->getFirst(i), B->getSecond(i)));
+				R.release(B);
+			}
+			EXPECT_EQ(R.next(), nullptr);
+			R.finish();
+		}
+		EXPECT_EQ(got, expected);
+		EXPECT_EQ(cb.seen.size(), input.size());
+	}
+
+	// two decoders: the first one's pairs, then the second one's
+	std::vector<BamAlignment> const small = makeInput(200);
+	std::vector<std::string> twice = direct(small, dir("small"));
+	std::vector<std::string> const once = twice;
+	twice.insert(twice.end(), once.begin(), once.end());
+	{
+		VectorDecoder r0(small), r1(small);
+		CircularHashCollatingBamDecoder C0(r0, dir("c0"), excludeMask, 4, 2048);
+		CircularHashCollatingBamDecoder C1(r1, dir("c1"), excludeMask, 4, 2048);
+		BackgroundPairReader R({ &C0, &C1 }, 16, 3, false);
+		std::vector<std::string> got;
+		while (BackgroundPairReader::Batch * B = R.next())
+		{
+			for (uint64_t i = 0; i < B->size; ++i)
+				got.push_back(describe(B->getFirst(i), B->getSecond(i)));
+			R.release(B);
+		}
+		EXPECT_EQ(got, twice);
+	}
+
 }

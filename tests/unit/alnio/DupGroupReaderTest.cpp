@@ -86,15 +86,16 @@ TEST(DupGroupReader, GroupsAreThoseOfThePlainLoop)
 		{ 30000, 100000, true, 5 },
 	};
 	for (auto const & C : cases)
+	for (bool const onThread : { true, false })
 	{
-		SCOPED_TRACE(testing::Message() << "n=" << C.n << " buffer=" << C.bufferBytes << " pairs=" << C.pairs << " min=" << C.minGroup);
+		SCOPED_TRACE(testing::Message() << "n=" << C.n << " buffer=" << C.bufferBytes << " pairs=" << C.pairs << " min=" << C.minGroup << " thread=" << onThread);
 		DupGroupReader::same_function_type const same = C.pairs ? &DupMarkBase::isDupPair : &DupMarkBase::isDupFrag;
 		TempName T("dupgroupreader");
 		ReadEndsContainer RC(C.bufferBytes, T.name);
 		fill(RC, C.n, static_cast<uint32_t>(C.n + C.bufferBytes));
 		std::vector<std::vector<uint64_t> > const expected = plainGroups(RC, same, C.minGroup);
 
-		DupGroupReader GR(RC.getDecoder(), same, C.minGroup);
+		DupGroupReader GR(RC.getDecoder(), same, C.minGroup, onThread);
 		std::vector<std::vector<uint64_t> > got;
 		std::vector<ReadEnds> group;
 		while (GR.getNextGroup(group))
@@ -123,27 +124,34 @@ TEST(DupGroupReader, DecoderErrorsComeAfterTheGroupsBefore)
 	ASSERT_EQ(::stat(T.name.c_str(), &st), 0);
 	ASSERT_EQ(::truncate(T.name.c_str(), st.st_size / 2), 0);
 
-	DupGroupReader GR(RC.getDecoder(), &DupMarkBase::isDupPair, 1);
-	std::vector<std::vector<uint64_t> > got;
 	std::vector<ReadEnds> group;
-	std::string const msg = orvanetest::thrownMessage([&]() {
-		while (GR.getNextGroup(group))
-			got.push_back(ranks(group));
-	}, "no error");
-	EXPECT_NE(msg, "no error");
-	EXPECT_EQ(orvanetest::thrownMessage([&]() { GR.getNextGroup(group); }, "no error"), msg);
-	ASSERT_GT(got.size(), 100u);
-	ASSERT_LT(got.size(), all.size());
-	for (uint64_t i = 0; i < got.size(); ++i)
-		ASSERT_EQ(got[i], all[i]) << i;
+	for (bool const onThread : { true, false })
+	{
+		SCOPED_TRACE(onThread);
+		DupGroupReader GR(RC.getDecoder(), &DupMarkBase::isDupPair, 1, onThread);
+		std::vector<std::vector<uint64_t> > got;
+		std::string const msg = orvanetest::thrownMessage([&]() {
+			while (GR.getNextGroup(group))
+				got.push_back(ranks(group));
+		}, "no error");
+		EXPECT_NE(msg, "no error");
+		EXPECT_EQ(orvanetest::thrownMessage([&]() { GR.getNextGroup(group); }, "no error"), msg);
+		ASSERT_GT(got.size(), 100u);
+		ASSERT_LT(got.size(), all.size());
+		for (uint64_t i = 0; i < got.size(); ++i)
+			ASSERT_EQ(got[i], all[i]) << i;
+	}
 
 	TempName U("dupgroupreader_drop");
 	ReadEndsContainer RD(1 << 20, U.name);
 	fill(RD, 40000, 6);
 	for (uint64_t take : { 0, 1, 2000 })
 	{
-		DupGroupReader DR(RD.getDecoder(), &DupMarkBase::isDupFrag, 1);
-		for (uint64_t i = 0; i < take; ++i)
-			ASSERT_TRUE(DR.getNextGroup(group));
+		for (bool const onThread : { true, false })
+		{
+			DupGroupReader DR(RD.getDecoder(), &DupMarkBase::isDupFrag, 1, onThread);
+			for (uint64_t i = 0; i < take; ++i)
+				ASSERT_TRUE(DR.getNextGroup(group));
+		}
 	}
 }

@@ -329,6 +329,37 @@ TEST(ReadEndsContainer, BackgroundRunsStayInOrder)
 	}
 }
 
+// The run threads (background writer or none, sorting and packing threads) change nothing in the
+// file: the same runs, byte for byte, as with the full set of threads.
+TEST(ReadEndsContainer, RunThreadsDoNotChangeTheFile)
+{
+	std::vector<ReadEnds> const in = randomReadEnds(60000, true, 99);
+	std::string reference;
+	struct Case { bool background; unsigned int sort, pack; };
+	for (Case const C : { Case{true, 3, 3}, Case{false, 1, 0}, Case{true, 1, 0}, Case{true, 2, 2}, Case{false, 3, 1} })
+	{
+		SCOPED_TRACE(testing::Message() << "background=" << C.background << " sort=" << C.sort << " pack=" << C.pack);
+		TempName T("readends_threads");
+		tarvic::alnio::ReadEndsRunThreads threads;
+		threads.background = C.background;
+		threads.sort = C.sort;
+		threads.pack = C.pack;
+		{
+			ReadEndsContainer RC(1 << 20, T.name, false, threads);
+			for (auto const & R : in)
+				RC.put(R);
+			RC.prepareDecoding();
+			EXPECT_GT(RC.getRuns().size(), 2u);
+		}
+		std::ifstream f(T.name, std::ios::binary);
+		std::string const bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+		ASSERT_FALSE(bytes.empty());
+		if (reference.empty())
+			reference = bytes;
+		EXPECT_TRUE(bytes == reference);
+	}
+}
+
 // A temporary file that cannot be written: the error reaches the caller, whether it happens
 // when the file is opened or in a background run, and keeps being reported.
 TEST(ReadEndsContainer, TemporaryFileErrorsAreReported)
@@ -455,36 +486,29 @@ TEST(ReadEndsContainer, ReadInfoPutsMatchAlignmentPuts)
 		B.putRank("ZR", i);
 		A.push_back(std::move(B));
 	}
-	for (bool const copies : { false, true })
+	// the records built from the read information and put as entries (as the duplicate
+	// marker's read-end builders do) are those built from the alignments
+	TempName T1("readends_aln"), T2("readends_info");
+	ReadEndsContainer C1(1024, T1.name), C2(1024, T2.name);
+	ReadEndsBase::ReadGroupCache cache;
+	uint8_t e[ReadEndsContainer::maxEntryLength];
+	for (std::size_t i = 0; i + 1 < A.size(); i += 2)
 	{
-		TempName T1("readends_aln"), T2("readends_info");
-		ReadEndsContainer C1(1024, T1.name, copies), C2(1024, T2.name, copies);
-		ReadEndsBase::ReadGroupCache cache;
-		for (std::size_t i = 0; i + 1 < A.size(); i += 2)
-		{
-			ReadEndsBase::ReadInfo I1, I2;
-			I1.set(A[i], Header(), cache);
-			I2.set(A[i + 1], Header(), cache);
-			C1.putPair(A[i], A[i + 1], Header(), i);
-			C2.putPair(A[i], I1, A[i + 1], I2, i);
-			C1.putFrag(A[i], Header(), 3);
-			C2.putFrag(A[i], I1, 3);
-		}
-		std::vector<ReadEnds> const V1 = drain(C1), V2 = drain(C2);
-		SCOPED_TRACE(copies);
-		expectSameRecords(V2, V1);
-		for (std::size_t i = 0; i < V1.size(); ++i)
-		{
-			ASSERT_EQ(V2[i].getNumAlignments(), V1[i].getNumAlignments());
-			ASSERT_EQ(V1[i].getNumAlignments() != 0, copies);
-			if (V1[i].p)
-			{
-				ASSERT_STREQ(V2[i].p->getName(), V1[i].p->getName());
-			}
-			if (V1[i].q)
-			{
-				ASSERT_STREQ(V2[i].q->getName(), V1[i].q->getName());
-			}
-		}
+		ReadEndsBase::ReadInfo I1, I2;
+		I1.set(A[i], Header(), cache);
+		I2.set(A[i + 1], Header(), cache);
+		C1.putPair(A[i], A[i + 1], Header(), i);
+		ReadEndsBase RP;
+		ReadEndsBase::fillFragPairInfo(A[i], I1, A[i + 1], I2, RP, i);
+		ReadEndsContainer::encodeEntry(RP, e);
+		C2.putEntry(e);
+		C1.putFrag(A[i], Header(), 3);
+		ReadEndsBase RF;
+		ReadEndsBase::fillFragInfo(I1, RF, 3);
+		ReadEndsContainer::encodeEntry(RF, e);
+		C2.putEntry(e);
 	}
+	std::vector<ReadEnds> const V1 = drain(C1), V2 = drain(C2);
+	ASSERT_EQ(V1.size(), A.size());
+	expectSameRecords(V2, V1);
 }

@@ -84,7 +84,8 @@ TEST(GzipMemberWriter, RoundTripsOneMemberPerBlock)
 		uint64_t size;
 		uint64_t piece;
 	} const cases[] = {{0, 1}, {1, 1}, {999, 7}, {1000, 1000}, {1001, 1000}, {3017, 3017}, {25000, 13}, {40000, 40000}};
-	for (uint64_t maxqueued : {1, 4})
+	// 0: no worker, the producer compresses
+	for (uint64_t maxqueued : {0, 1, 4})
 		for (auto const & C : cases)
 		{
 			SCOPED_TRACE("size " + std::to_string(C.size) + " piece " + std::to_string(C.piece) + " queue " + std::to_string(maxqueued));
@@ -126,11 +127,12 @@ TEST(GzipMemberWriter, WriteFailuresAreReportedByFinish)
 	std::string const data = lztest::randomBytes(200000);
 	// failing from the start, after the first member, and only at the last member
 	for (uint64_t limit : {uint64_t(0), uint64_t(1100), uint64_t(190000)})
+	for (uint64_t maxqueued : {0, 1})
 	{
-		SCOPED_TRACE("limit " + std::to_string(limit));
+		SCOPED_TRACE("limit " + std::to_string(limit) + " queue " + std::to_string(maxqueued));
 		LimitedBuf buf(limit);
 		std::ostream out(&buf);
-		GzipMemberWriter W(out, 1, 1000, 1);
+		GzipMemberWriter W(out, 1, 1000, maxqueued);
 		// many more blocks than the queue holds: the producer must not wait for a dead writer
 		for (uint64_t p = 0; p < data.size(); p += 100)
 			W.write(data.data() + p, 100);
