@@ -83,9 +83,11 @@ namespace
 	// With a framing thread, records are framed, shown to the callbacks and given their rank
 	// tags on it (and checked on the checking workers); they are collated on one thread per
 	// shard of the name hashes (the pair reader), or on the caller's thread when the budget has
-	// no collating thread. colhashbits and collistsize size the whole collation: two shards get
-	// half the hash and half the list each, so the collation memory is the same with one or two.
-	// Small hashes and lists are collated on one thread.
+	// no collating thread. colhashbits sizes the whole hash: two shards get half of it each, and a
+	// record that fits the whole hash but not its shard's half goes straight to the shard's list.
+	// Each shard gets a list of collistsize bytes, so that both limits the user sets hold for
+	// every record, however the reads fall on the shards. Small hashes and lists are collated on
+	// one thread.
 	struct Collation
 	{
 		std::unique_ptr<tarvic::alnio::BackgroundAlignmentDecoder> bgdecoder;
@@ -97,7 +99,6 @@ namespace
 		{
 			unsigned int const n = (O.threads.collators >= 2 && O.colhashbits >= getMinShardedHashBits() && O.collistsize >= getMinShardedListSize()) ? 2 : 1;
 			unsigned int const hashBits = n > 1 ? O.colhashbits - 1 : O.colhashbits;
-			uint64_t const listSize = n > 1 ? O.collistsize / 2 : O.collistsize;
 			if (O.threads.framingThread)
 				bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, callbacks, true, 2048, 24, n, O.threads.checkers));
 			for (unsigned int k = 0; k < n; ++k)
@@ -105,7 +106,8 @@ namespace
 				tarvic::alnio::BamAlignmentDecoder & source = !bgdecoder ? decoder
 					: (n > 1 ? static_cast<tarvic::alnio::BamAlignmentDecoder &>(bgdecoder->getShard(k)) : *bgdecoder);
 				owned.emplace_back(new tarvic::alnio::CircularHashCollatingBamDecoder(source,
-					n > 1 ? T.readgather + "_" + std::to_string(k) : T.readgather, 2816, hashBits, listSize));
+					n > 1 ? T.readgather + "_" + std::to_string(k) : T.readgather, 2816, hashBits, O.collistsize));
+				owned.back()->setRecordHashBits(O.colhashbits);
 				collators.push_back(owned.back().get());
 			}
 			// without a framing thread the collation shows the records to the callbacks

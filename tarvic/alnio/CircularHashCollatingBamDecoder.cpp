@@ -1,6 +1,7 @@
 #include <tarvic/alnio/CircularHashCollatingBamDecoder.hpp>
 #include <tarvic/aio/FileRemoval.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 
@@ -49,7 +50,7 @@ tarvic::alnio::CircularHashCollatingBamDecoder::CircularHashCollatingBamDecoder(
 	uint32_t const rexcludeMask, uint32_t const hashbits, uint64_t const overflowSize)
 : wrapped(rwrapped), background(nullptr), backgroundConsumer(0), algn(wrapped.getAlignment()), mergeAlgn(), mergeToggle(0), tmpfilename(rtmpfilename),
   overflow(), hash(), copyBuffer(), mergeInput(), state(state_reading), inputCallbacks(), outputBuffer(),
-  outA(), outB(), excludeMask(rexcludeMask), callbacksDone(false), numRuns(0)
+  outA(), outB(), excludeMask(rexcludeMask), callbacksDone(false), numRuns(0), recordRingLimit(0)
 {
 	background = backgroundOf(rwrapped, backgroundConsumer);
 	checkedHashBits(hashbits);
@@ -64,6 +65,11 @@ tarvic::alnio::CircularHashCollatingBamDecoder::~CircularHashCollatingBamDecoder
 	overflow.reset();
 	mergeInput.reset();
 	tarvic::aio::FileRemoval::removeFile(tmpfilename);
+}
+
+void tarvic::alnio::CircularHashCollatingBamDecoder::setRecordHashBits(uint32_t const hashbits)
+{
+	recordRingLimit = hash_type::checkedRingSize(static_cast<uint64_t>(1) << checkedHashBits(hashbits), getBytesPerSlot());
 }
 
 void tarvic::alnio::CircularHashCollatingBamDecoder::addInputCallback(CollatingBamDecoderAlignmentInputCallback * cb)
@@ -190,9 +196,20 @@ void tarvic::alnio::CircularHashCollatingBamDecoder::readStep()
 
 	if (algn.recordLength + 8 >= hash->getRingSize())
 	{
+		// a shard's ring is a share of the hash the user set: a record within the whole hash's
+		// limit goes straight to the overflow list, where its mate finds it in the merge
+		if (algn.recordLength + 8 < recordRingLimit)
+		{
+			if (!hash->overflowData(algn.D(), algn.recordLength))
+			{
+				callbacksDone = true;
+				state = state_reading_flush;
+			}
+			return;
+		}
 		tarvic::exception::TarvicException se;
 		se.getStream() << "CircularHashCollatingBamDecoder: record of " << algn.recordLength
-			<< " bytes does not fit into the collation hash of " << hash->getRingSize() << " bytes (increase colhashbits)" << std::endl;
+			<< " bytes does not fit into the collation hash of " << std::max(hash->getRingSize(), recordRingLimit) << " bytes (increase colhashbits)" << std::endl;
 		se.finish();
 		throw se;
 	}

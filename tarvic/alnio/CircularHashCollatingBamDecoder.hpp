@@ -117,6 +117,9 @@ namespace tarvic
 			uint32_t const excludeMask;
 			bool callbacksDone;
 			uint64_t numRuns;
+			// the largest record (with its 8 bytes of entry head) the collation takes: the ring of
+			// the hash the user set, which can exceed this shard's own ring
+			uint64_t recordRingLimit;
 
 			CircularHashCollatingBamDecoder(BamAlignmentDecoder & rwrapped, std::string const & rtmpfilename,
 				uint32_t const rexcludeMask, uint32_t const hashbits, uint64_t const overflowSize);
@@ -132,6 +135,9 @@ namespace tarvic
 					inputCallbacks.push_back(cb);
 			}
 			void addInputCallback(CollatingBamDecoderAlignmentInputCallback * cb);
+			// this collation is a shard of one sized by hashbits: records that fit that hash but
+			// not this shard's ring go straight to the overflow list instead of being refused
+			void setRecordHashBits(uint32_t const hashbits);
 
 			// stops a background reader (any thread): reading more then throws; nothing else
 			void stopInput()

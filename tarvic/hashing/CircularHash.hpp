@@ -121,6 +121,16 @@ namespace tarvic
 				return true;
 			}
 
+			// moves a record that is not stored in the ring straight out to the overflow; false
+			// when the overflow must be flushed first
+			bool overflowData(uint8_t const * data, uint64_t const L)
+			{
+				if (overflow.needFlush(L, true))
+					return false;
+				overflow.write(data, L, true, L);
+				return true;
+			}
+
 			bool overflowEntry(uint64_t const p)
 			{
 				return overflowEntry(p, getNumber(p));
@@ -263,6 +273,18 @@ namespace tarvic
 				return true;
 			}
 
+			// the ring size of a table of slots entries of bytesPerSlot bytes each (a power of two)
+			static uint64_t checkedRingSize(uint64_t const slots, uint32_t const bytesPerSlot)
+			{
+				uint64_t const want = slots * std::max<uint64_t>(bytesPerSlot, 1);
+				uint64_t r = 1;
+				while (r < want)
+					r <<= 1;
+				if (r >= (static_cast<uint64_t>(1) << 32))
+					tooBig();
+				return r;
+			}
+
 			private:
 			void putBytes(uint8_t const * p, uint64_t n)
 			{
@@ -291,16 +313,6 @@ namespace tarvic
 				return static_cast<uint64_t>(1) << hashbits;
 			}
 
-			static uint64_t checkedRingSize(uint64_t const slots, uint32_t const bytesPerSlot)
-			{
-				uint64_t const want = slots * std::max<uint64_t>(bytesPerSlot, 1);
-				uint64_t r = 1;
-				while (r < want)
-					r <<= 1;
-				if (r >= (static_cast<uint64_t>(1) << 32))
-					tooBig();
-				return r;
-			}
 		};
 	}
 }

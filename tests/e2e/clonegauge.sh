@@ -183,6 +183,26 @@ run I=big.bam O=big2.bam M=big2.met colhashbits=16 collistsize=524288
 grep -q 'the list (collistsize) holds 524288 bytes' err || fail "list size message does not name the size: $err"
 notmp "big record"
 
+# --- with two collation threads each takes half the hash: a pair whose first read (about 9 MB)
+# fits the whole hash of colhashbits=16 (16 MiB) but not a half is paired through the list
+long=$(head -c 6000000 /dev/zero | tr '\0' 'C'); longq=$(head -c 6000000 /dev/zero | tr '\0' 'I')
+{
+  printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:20000000\n'
+  printf 'long\t99\tchr1\t100\t60\t6000000M\t=\t7000000\t7000000\t%s\t%s\n' "$long" "$longq"
+  printf 'p1:1:F:1:1101:1000:1000\t99\tchr1\t500\t60\t10M\t=\t700\t210\t%s\t%s\n' $s $q40
+  printf 'p1:1:F:1:1101:1000:1000\t147\tchr1\t700\t60\t10M\t=\t500\t-210\t%s\t%s\n' $s $q40
+  printf 'long\t147\tchr1\t7000000\t60\t10M\t=\t100\t-7000000\t%s\t%s\n' $s $q40
+} | samtools view -b -o long.bam -
+for t in 1 4; do
+  run I=long.bam O=long$t.bam M=long$t.met colhashbits=16 collistsize=16777216 inputthreads=$t outputthreads=$t
+  [ "$rc" -eq 0 ] || fail "a record within colhashbits at $t/$t threads refused: $err"
+done
+[ "$(body long4.bam | md5sum)" = "$(body long1.bam | md5sum)" ] || fail "long pair: output differs between 1/1 and 4/4"
+[ "$(metline long4.met)" = "$(metline long1.met)" ] || fail "long pair: metrics differ between 1/1 and 4/4"
+[ "$(metline long4.met | cut -f3)" = 2 ] || fail "long pair: not both pairs examined: $(metline long4.met)"
+rm -f long.bam long1.bam long4.bam
+notmp "long pair"
+
 # --- removal: kept + removed = input, the duplicates file holds exactly the flagged records
 run I=ex.bam O=kept.bam D=dups.bam M=r.met rmdup=1 dupmd5=1 dupindex=1
 [ "$rc" -eq 0 ] || fail "rmdup exit $rc: $err"
