@@ -8,8 +8,9 @@
 // optionally mate CIGARs (DupMarkBase::markOptDuplicatesInFile).
 //
 // Threads: "inputthreads" and "outputthreads" are the budget. The BGZF reader and writer use them
-// as given; every other busy thread (checking, collating, read-end building, sorting, packing,
-// merging) is a share of the helpers left (DupMarkThreads), so that 1/1 runs on one thread.
+// as given (the second pass's writer also takes the input workers that pass leaves idle); every
+// other busy thread (checking, collating, read-end building, sorting, packing, merging) is a share
+// of the helpers left (DupMarkThreads), so that 1/1 runs on one thread.
 #include "Decisions.hpp"
 #include "FirstPass.hpp"
 #include "MetricsReport.hpp"
@@ -49,7 +50,7 @@ namespace
 			static_cast<uint64_t>(R.maxrank < 0 ? 0 : R.maxrank), R.lines, O.mod, *D.dups,
 			T.alignments, O.rewritebam != 0, T.index, getProgId(), orvane::Licensing::getVersion(),
 			getDefaultRmDup(), getDefaultMD5(), getDefaultIndex(),
-			T.optname, O.odtag, O.addmatecigar ? T.matecigar : std::string());
+			T.optname, O.odtag, O.addmatecigar ? T.matecigar : std::string(), O.threads.secondPassWriters);
 		report.commit();
 
 		if (O.verbose)

@@ -42,7 +42,8 @@
  * verbose the progress lines go to standard error every nextTwoPow(mod) records (maxrank, the
  * largest input rank, scales them); the lines about a missing MD5 or index file name are printed
  * whatever verbose says. lines is the number of alignments the first pass read: a different
- * count means the input changed between the passes and throws a TarvicException. Errors of the
+ * count means the input changed between the passes and throws a TarvicException. writerThreads
+ * (0: arginfo's "outputthreads") is the number of deflating workers of the output writers. Errors of the
  * decoders, writers and side files propagate.
  *
  * The projector passed to the templates maps an element of the range to its ReadEnds
@@ -256,7 +257,8 @@ namespace tarvic
 				std::string const & tmpcopy, bool const copyIsBam, std::string const & tmpindex,
 				std::string const & progid, std::string const & version,
 				int const defaultRmDup, unsigned int const defaultMD5, unsigned int const defaultIndex,
-				std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile);
+				std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile,
+				uint64_t const writerThreads = 0);
 
 			private:
 			// distance of every record of [low, low + m) to its nearest neighbour along x (or y),

@@ -138,7 +138,8 @@ void tarvic::alnio::DupMarkBase::markOptDuplicatesInFile(tarvic::util::ArgInfo a
 	std::string const & tmpcopy, bool const copyIsBam, std::string const & tmpindex,
 	std::string const & progid, std::string const & version,
 	int const defaultRmDup, unsigned int const defaultMD5, unsigned int const defaultIndex,
-	std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile)
+	std::string const & optnamefile, std::string const & odtag, std::string const & matecigarfile,
+	uint64_t const writerThreads)
 {
 	// the inputs of the first pass; none: standard input, read back from its copy
 	std::vector<std::string> I;
@@ -194,12 +195,16 @@ void tarvic::alnio::DupMarkBase::markOptDuplicatesInFile(tarvic::util::ArgInfo a
 	}
 
 	std::unique_ptr<BamHeader> uphead = BamHeaderUpdate::updateHeader(arginfo, header, progid, version);
+	// the writers' worker count; the header above keeps the command line as given
+	tarvic::util::ArgInfo writerarg(arginfo);
+	if (writerThreads)
+		writerarg.replaceKey("outputthreads", std::to_string(writerThreads));
 	std::unique_ptr<BamBlockWriterBase> writer =
-		BamBlockWriterBaseFactory::construct(*uphead, arginfo, cbs.empty() ? nullptr : &cbs);
+		BamBlockWriterBaseFactory::construct(*uphead, writerarg, cbs.empty() ? nullptr : &cbs);
 	std::unique_ptr<BamBlockWriterBase> dupwriter;
 	if (rmdup && !N.dups.empty())
 	{
-		tarvic::util::ArgInfo duparg(arginfo);
+		tarvic::util::ArgInfo duparg(writerarg);
 		duparg.replaceKey("O", N.dups);
 		dupwriter = BamBlockWriterBaseFactory::construct(*uphead, duparg, dupcbs.empty() ? nullptr : &dupcbs);
 	}

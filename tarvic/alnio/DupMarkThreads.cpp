@@ -56,6 +56,11 @@ namespace tarvic
 			// one worker for each of the two merges at a time
 			while (T.mergeWorkers < 3 && take(2))
 				T.mergeWorkers += 1;
+
+			// second pass: a serial writer stays serial
+			T.secondPassWriters = T.outputThreads;
+			if (T.outputThreads > 1 && T.inputThreads > 2)
+				T.secondPassWriters += T.inputThreads - 2;
 			return T;
 		}
 	}

@@ -18,7 +18,8 @@
  *   writer per read-end container with 3 sorting and 3 packing threads, a compressing thread for
  *   the read-name file;
  *   decisions: the fragment groups on a thread of their own beside the pair groups, the pair
- *   merge and grouping on one more, 3 decoding workers per container's merge.
+ *   merge and grouping on one more, 3 decoding workers per container's merge;
+ *   second pass: the writer deflates with outputthreads + inputthreads - 2 workers.
  */
 #ifndef TARVIC_ALNIO_DUPMARKTHREADS_HPP
 #define TARVIC_ALNIO_DUPMARKTHREADS_HPP
@@ -61,6 +62,14 @@ namespace tarvic
 			bool groupThread = false;
 			// workers that decode each container's runs ahead of its merge
 			unsigned int mergeWorkers = 0;
+
+			// second pass
+			// deflating workers of the output writer: outputThreads, plus the helpers the second
+			// pass has no other use for. Inflating the input again keeps about one of the
+			// inputThreads busy and the record loop is the main thread, so a parallel writer gets
+			// inputThreads - 2 more (at 8/8: 14); the compression of the output is what bounds
+			// the pass, and the output bytes do not depend on the worker count.
+			uint64_t secondPassWriters = 1;
 
 			// the shares of the budget; inputThreads and outputThreads as the options give them
 			static DupMarkThreads fromBudget(uint64_t const inputThreads, uint64_t const outputThreads);
