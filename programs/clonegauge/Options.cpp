@@ -59,11 +59,6 @@ namespace
 	using clonegauge::fail;
 	using tarvic::alnio::DupMarkOutputNames;
 
-	std::string nonEmptyValue(ArgInfo const & arginfo, std::string const & key)
-	{
-		return DupMarkOutputNames::nonEmptyValue(arginfo, key);
-	}
-
 	// the "I" values that name a file; "-" and empty values stand for standard input
 	std::vector<std::string> inputFiles(ArgInfo const & arginfo)
 	{
@@ -86,7 +81,7 @@ namespace
 	{
 		DupMarkOutputNames const N(arginfo, clonegauge::getDefaultRmDup(), clonegauge::getDefaultMD5(), clonegauge::getDefaultIndex());
 		return {
-			{ "O", N.output }, { "D", N.dups }, { "M", nonEmptyValue(arginfo, "M") },
+			{ "O", N.output }, { "D", N.dups }, { "M", DupMarkOutputNames::nonEmptyValue(arginfo, "M") },
 			{ "md5filename", N.md5 }, { "indexfilename", N.index },
 			{ "dupmd5filename", N.dupmd5 }, { "dupindexfilename", N.dupindex }
 		};
@@ -147,7 +142,7 @@ namespace clonegauge
 
 		if (O.fromStdin && isatty(STDIN_FILENO))
 			fail("refusing to read compressed data from terminal. please use I=<filename> or redirect standard input to a file");
-		if (nonEmptyValue(arginfo, "O").empty() && isatty(STDOUT_FILENO) &&
+		if (DupMarkOutputNames::nonEmptyValue(arginfo, "O").empty() && isatty(STDOUT_FILENO) &&
 			!(arginfo.hasArg("outputformat") && arginfo.getUnparsedValue("outputformat", "") == "sam"))
 			fail("refusing to write compressed data to terminal. please use O=<filename> or redirect standard output to a file");
 
@@ -198,7 +193,7 @@ namespace clonegauge
 		checkOutputsWritable(arginfo);
 
 		O.tmpprefix = arginfo.getUnparsedValue("tmpfile", arginfo.getDefaultTmpFileName());
-		O.metrics = nonEmptyValue(arginfo, "M");
+		O.metrics = DupMarkOutputNames::nonEmptyValue(arginfo, "M");
 
 		O.level = tarvic::alnio::BamBlockWriterBaseFactory::checkCompressionLevel(arginfo.getValue<int>("level", getDefaultLevel()));
 		if (O.verbose)
