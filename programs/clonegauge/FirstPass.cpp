@@ -270,11 +270,15 @@ namespace clonegauge
 		if (copystr)
 		{
 			copystr->flush();
+			if (!*copystr)
+				fail("[E] failed to write " + T.alignments);
 			copystr.reset();
 		}
 		if (mcstr)
 		{
 			mcstr->flush();
+			if (!*mcstr)
+				fail("[E] failed to write " + T.matecigar);
 			mcstr.reset();
 			tarvic::sorting::SerialisingSortingBufferedOutputFile<tarvic::alnio::OptName>::reduce(
 				std::vector<std::string>(1, T.matecigar), T.matecigartmp, getReduceSortBlockBytes());

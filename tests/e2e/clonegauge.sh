@@ -393,6 +393,40 @@ samtools quickcheck golden.bam || fail "O equal to I damaged the input"
 run I=golden.bam O=y.bam M=y.met odtag=a1
 [ "$rc" -eq 0 ] || fail "odtag=a1 refused: $err"
 
+# --- a temporary file that fills its disk at its last write: the run fails and says which file.
+# The mate-CIGAR file (about 112 KiB of long CIGARs) outgrows a 96 KiB file system only when its
+# last buffer is written out.
+mkdir small
+if mount -t tmpfs -o size=96k tmpfs small 2>/dev/null; then
+  trap 'umount "$work/small"; rm -rf "$work"' EXIT
+  long=$(printf '1M1I%.0s' $(seq 1000))10M
+  longseq=$(printf 'A%.0s' $(seq 2010)); longq=$(printf 'I%.0s' $(seq 2010))
+  {
+    printf '@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:100000\n'
+    for i in $(seq 0 13); do
+      printf 'l%d:1:F:1:1101:%d:%d\t99\tchr1\t%d\t60\t%s\t=\t%d\t0\t%s\t%s\n' $i $i $i $((100 + i)) "$long" $((5000 + i)) "$longseq" "$longq"
+    done
+    for i in $(seq 0 13); do
+      printf 'l%d:1:F:1:1101:%d:%d\t147\tchr1\t%d\t60\t%s\t=\t%d\t0\t%s\t%s\n' $i $i $i $((5000 + i)) "$long" $((100 + i)) "$longseq" "$longq"
+    done
+  } > longcigar.sam
+  samtools view -b -o longcigar.bam longcigar.sam
+  set +e
+  "$cg" verbose=0 tmpfile="$work/small/t" I=longcigar.bam O=full.bam M=full.met addmatecigar=1 2>err
+  rc=$?
+  set -e
+  [ "$rc" -ne 0 ] || fail "mate-CIGAR file on a full disk: exit 0"
+  grep -q "^\[E\] failed to write .*_matecigar\$" err || fail "mate-CIGAR file on a full disk: message $(cat err)"
+  [ -z "$(ls -A small)" ] || fail "mate-CIGAR file on a full disk: temporary files left: $(ls small)"
+  umount small
+  trap 'rm -rf "$work"' EXIT
+  run I=longcigar.bam O=long.bam M=long.met addmatecigar=1
+  [ "$rc" -eq 0 ] || fail "long CIGARs with room: exit $rc: $err"
+  [ "$(body long.bam | grep -c 'MC:Z:')" -eq 28 ] || fail "long CIGARs with room: MC count"
+else
+  echo "clonegauge: no tmpfs mount here, full-disk check skipped" >&2
+fi
+
 if [ "$fails" -ne 0 ]; then
   echo "$fails failure(s)" >&2
   exit 1
