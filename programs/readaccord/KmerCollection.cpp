@@ -60,8 +60,9 @@ namespace accord
 	bool KmerCallback::havePos(KmerPos const & q) const
 	{
 		KmerPosStartReadComparator const comp;
-		KmerPos const * const e = sorted.begin() + count;
-		KmerPos const * const p = std::lower_bound(sorted.begin(), e, q, comp);
+		KmerPos const * const b = sorted.begin();
+		KmerPos const * const e = b + count;
+		KmerPos const * const p = std::lower_bound(b, e, q, comp);
 		return p != e && !comp(q, *p) && !comp(*p, q);
 	}
 
@@ -140,7 +141,7 @@ namespace accord
 		}
 
 		read = algn.getRead();
-		KmerCallback callback(k, readid, fs, E.mapping, kmerInfoPool, KM1, KM, endHeap, occurrences);
+		KmerCallback callback(k, readid, fs, E.mapping, kmerInfoPool, KM1, KM, endHeap, occurrences, sortedOccurrences, positionTable);
 		uint64_t const clipped = lseq - fs - bs;
 		enumerator.kmerCallbackPosForwardOnly(read.data() + fs, clipped, callback, kbuffer, k, 0, ~static_cast<uint64_t>(0), 0);
 		selfCheck(algn, callback, *E.trace, fs, nexact);

@@ -111,16 +111,19 @@ namespace accord
 		KmerMap & KM1;
 		KmerMap & KM;
 		EndHeap & endHeap;
+		// occurrences, sorted and table are the collector's, reused by every read
 		KmerPosArray & occurrences;
-		KmerPosArray sorted;
+		KmerPosArray & sorted;
 		uint64_t count = 0;
-		std::vector<RefPoint> table; // read position -> coordinate, filled on first use
+		std::vector<RefPoint> & table; // read position -> coordinate, filled on first use
 
 		KmerCallback(uint32_t rk, uint64_t rreadid, uint64_t rreadoffset, std::shared_ptr<tarvic::lcs::PosMapping> rmapping,
-			KmerInfoPool & rpool, KmerMap & rKM1, KmerMap & rKM, EndHeap & rendHeap, KmerPosArray & roccurrences)
+			KmerInfoPool & rpool, KmerMap & rKM1, KmerMap & rKM, EndHeap & rendHeap, KmerPosArray & roccurrences,
+			KmerPosArray & rsorted, std::vector<RefPoint> & rtable)
 		: k(rk), readid(rreadid), readoffset(rreadoffset), mapping(std::move(rmapping)), kmerInfoPool(rpool), KM1(rKM1), KM(rKM),
-		  endHeap(rendHeap), occurrences(roccurrences)
+		  endHeap(rendHeap), occurrences(roccurrences), sorted(rsorted), table(rtable)
 		{
+			table.clear();
 		}
 
 		void operator()(uint64_t const kcode, uint64_t const j);
@@ -157,6 +160,8 @@ namespace accord
 		tarvic::clustering::KmerBase enumerator;
 		tarvic::fastx::SingleWordDNABitBuffer kbuffer;
 		KmerPosArray occurrences;
+		KmerPosArray sortedOccurrences;
+		std::vector<RefPoint> positionTable;
 		tarvic::autoarray::AutoArray<tarvic::lcs::AlignmentTraceContainer::KMatch> kmatches;
 		KmerPosArray exact;
 		tarvic::alnio::BamAlignment::cigar_pair_array_type ops;

@@ -2,6 +2,7 @@
 #include <Fail.hpp>
 
 #include <tarvic/alnio/BamDecoder.hpp>
+#include <tarvic/fastx/DNABaseCodes.hpp>
 #include <tarvic/util/ArgParser.hpp>
 
 #include <algorithm>
@@ -62,20 +63,7 @@ namespace accord
 			fail("[E] data not in readsbam " + name);
 		std::string s = data.substr(offsets[idx], offsets[idx + 1] - offsets[idx]);
 		if (algn.isReverse())
-		{
-			std::reverse(s.begin(), s.end());
-			for (char & c : s)
-			{
-				switch (c)
-				{
-					case 'A': case 'a': c = 'T'; break;
-					case 'C': case 'c': c = 'G'; break;
-					case 'G': case 'g': c = 'C'; break;
-					case 'T': case 't': c = 'A'; break;
-					default: c = 'N'; break;
-				}
-			}
-		}
+			s = tarvic::fastx::reverseComplementUnmapped(s);
 		uint64_t const fh = algn.getFrontHardClipping(), bh = algn.getBackHardClipping();
 		if (fh + bh > s.size())
 			fail("[E] hard clips of " + name + " are longer than its stored sequence");

@@ -1,6 +1,7 @@
 #include <ReferenceCache.hpp>
 #include <Fail.hpp>
 
+#include <tarvic/fastx/DNABaseCodes.hpp>
 #include <tarvic/fastx/FastAIndexGenerator.hpp>
 
 #include <fstream>
@@ -54,16 +55,7 @@ namespace accord
 		tarvic::autoarray::AutoArray<char> const A = Pindex->readSequence(in, static_cast<int64_t>(id));
 		std::string seq(A.size(), 'N');
 		for (uint64_t i = 0; i < A.size(); ++i)
-		{
-			switch (A[i])
-			{
-				case 'A': case 'a': seq[i] = 'A'; break;
-				case 'C': case 'c': seq[i] = 'C'; break;
-				case 'G': case 'g': seq[i] = 'G'; break;
-				case 'T': case 't': seq[i] = 'T'; break;
-				default: break;
-			}
-		}
+			seq[i] = tarvic::fastx::remapChar(tarvic::fastx::mapChar(A[i]));
 		return seq;
 	}
 
