@@ -43,7 +43,7 @@ namespace tarvic
 		}
 
 		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner, bool const rputrank, uint64_t const batchRecords, uint64_t const numBatches)
-		: BamAlignmentDecoder(rputrank), inner(rinner), callbacks(), rankOnThread(false), hashesOnThread(false),
+		: BamAlignmentDecoder(rputrank), inner(rinner), callbacks(), recordCallbacks(), batchCallbacks(), rankOnThread(false), ranksOnCheckers(false), hashesOnThread(false),
 		  numShards(1), shardShift(32), numCheckers(0),
 		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches)),
 		  cursors(1), shards(), stopped(false), stageLock(), stageChanged(), toCheck(), toDeliver(), stageStopping(false), thread()
@@ -55,12 +55,17 @@ namespace tarvic
 		BackgroundAlignmentDecoder::BackgroundAlignmentDecoder(BamAlignmentDecoder & rinner,
 			std::vector<CollatingBamDecoderAlignmentInputCallback *> const & rcallbacks, bool const rrankOnThread,
 			uint64_t const batchRecords, uint64_t const numBatches, unsigned int const rshards, unsigned int const rcheckers)
-		: BamAlignmentDecoder(false), inner(rinner), callbacks(rcallbacks), rankOnThread(rrankOnThread), hashesOnThread(true),
+		: BamAlignmentDecoder(false), inner(rinner), callbacks(rcallbacks), recordCallbacks(), batchCallbacks(), rankOnThread(rrankOnThread), ranksOnCheckers(false), hashesOnThread(true),
 		  numShards(checkedShards(rshards)), shardShift(32 - log2(rshards)), numCheckers(rcheckers),
 		  // the batches being checked come on top of those the consumers wait for
 		  handoff(new tarvic::parallel::BatchHandOff<Batch>("BackgroundAlignmentDecoder", batchRecords, numBatches + (rcheckers ? 2 * rcheckers + 2 : 0), 1, numShards)),
 		  cursors(numShards), shards(), stopped(false), stageLock(), stageChanged(), toCheck(), toDeliver(), stageStopping(false), thread()
 		{
+			for (unsigned int k = 0; k < callbacks.size(); ++k)
+				if (callbacks[k]->hasBatchForm())
+					batchCallbacks.push_back(k);
+				else
+					recordCallbacks.push_back(callbacks[k]);
 			if (numShards > 1)
 				for (unsigned int k = 0; k < numShards; ++k)
 					shards.emplace_back(new Shard(*this, k));
@@ -106,6 +111,8 @@ namespace tarvic
 			uint64_t const n = B.framed;
 			// read once: this object shares cache lines with what the consumer changes
 			bool const hashes = hashesOnThread;
+			bool const tag = ranksOnCheckers;
+			uint64_t const first = B.firstNumber;
 			uint64_t i = 0;
 			try
 			{
@@ -113,6 +120,8 @@ namespace tarvic
 				{
 					if (check)
 						BamAlignmentDecoder::finishRecord(R[i], header, validate);
+					if (tag)
+						R[i].putRank("ZR", first + i);
 					if (hashes)
 						HV[i] = BamAlignment::hash32(R[i].D());
 				}
@@ -123,6 +132,19 @@ namespace tarvic
 				B.error = std::current_exception();
 			}
 			B.size = i;
+			if (B.callbackBytes.size() < callbacks.size())
+				B.callbackBytes.resize(callbacks.size());
+			try
+			{
+				for (unsigned int const k : batchCallbacks)
+					callbacks[k]->prepareBatch(R, B.size, B.callbackBytes[k]);
+			}
+			catch (...)
+			{
+				// it concerns the whole batch: none of it is delivered
+				B.error = std::current_exception();
+				B.size = 0;
+			}
 			buildShards(B);
 		}
 
@@ -140,11 +162,19 @@ namespace tarvic
 			BamAlignment * const R = B->records.data();
 			uint64_t const n = B->size;
 			std::exception_ptr error = B->error;
-			std::vector<CollatingBamDecoderAlignmentInputCallback *> const & cbs = callbacks;
-			bool const tag = rankOnThread;
+			std::vector<CollatingBamDecoderAlignmentInputCallback *> const & cbs = recordCallbacks;
+			bool const tag = rankOnThread && !ranksOnCheckers;
 			uint64_t i = 0;
 			try
 			{
+				// a batch whose batch form fails is not delivered
+				for (unsigned int const k : batchCallbacks)
+					callbacks[k]->putBatch(B->callbackBytes[k].data(), B->callbackBytes[k].size());
+				if (cbs.empty() && !tag)
+				{
+					number += n;
+					i = n;
+				}
 				for (; i < n; ++i)
 				{
 					BamAlignment & A = R[i];
@@ -206,6 +236,7 @@ namespace tarvic
 			bool const check = numCheckers && inner.setFrameOnly();
 			BamHeader const * const header = &inner.getHeader();
 			bool const validate = inner.isValidating();
+			ranksOnCheckers = check && rankOnThread && recordCallbacks.empty();
 			if (check)
 			{
 				try
@@ -229,12 +260,15 @@ namespace tarvic
 				BamAlignmentDecoder & in = inner;
 				tarvic::parallel::BatchHandOff<Batch> & H = *handoff;
 				bool more = true;
+				uint64_t framed = 0;
 				while (more)
 				{
 					Batch * const B = H.takeFree();
 					if (!B)
 						break;
+					B->firstNumber = framed;
 					more = frame(in, *B);
+					framed += B->framed;
 					{
 						std::lock_guard<std::mutex> G(stageLock);
 						if (stageStopping)
@@ -267,6 +301,7 @@ namespace tarvic
 				Batch * B = nullptr;
 				while (more && (B = H.takeFree()))
 				{
+					B->firstNumber = number;
 					more = frame(in, *B);
 					prepare(*B, header, check, validate);
 					deliver(B, number);

@@ -30,7 +30,10 @@
  * `checkers` worker threads check and convert each batch (as the inner decoder would have) and
  * compute its hashes, and one more thread then shows the records to the callbacks, tags them and
  * hands them over, batch after batch in input order. The callbacks still see only records that
- * passed the check, each once and in input order, on that one thread.
+ * passed the check, each once and in input order, on that one thread. The batch form of a
+ * callback (CollatingBamDecoderAlignmentInputCallback::hasBatchForm) is prepared on the workers
+ * and put on that thread; when every callback has one, the workers also put the rank tags, so
+ * the delivering thread touches no record.
  *
  * Shards (second constructor, shards = 2^s > 1): the records are split by the top s bits of
  * their name hash among `shards` consumers, getShard(0) to getShard(shards - 1), each a decoder
@@ -150,7 +153,11 @@ namespace tarvic
 				std::exception_ptr error;
 				// checked (under stageLock)
 				bool checked;
-				explicit Batch(uint64_t const n) : records(n), hashes(n), order(), shardStart(), size(0), framed(0), error(), checked(false) {}
+				// the number in the input of the first record framed
+				uint64_t firstNumber;
+				// the bytes the callbacks with a batch form made of this batch (by callback index)
+				std::vector<std::vector<char> > callbackBytes;
+				explicit Batch(uint64_t const n) : records(n), hashes(n), order(), shardStart(), size(0), framed(0), error(), checked(false), firstNumber(0), callbackBytes() {}
 			};
 
 			// where one consumer is: the batch being delivered, the position among its records
@@ -169,7 +176,13 @@ namespace tarvic
 			BamAlignmentDecoder & inner;
 			// used by the reader thread only
 			std::vector<CollatingBamDecoderAlignmentInputCallback *> const callbacks;
+			// the callbacks shown one record at a time, and the indices of those with a batch form
+			std::vector<CollatingBamDecoderAlignmentInputCallback *> recordCallbacks;
+			std::vector<unsigned int> batchCallbacks;
 			bool const rankOnThread;
+			// the rank tags put by the checking workers (set before they start): when every
+			// callback has a batch form, none needs to see a record before its tag
+			bool ranksOnCheckers;
 			bool const hashesOnThread;
 			unsigned int const numShards;
 			unsigned int const shardShift;
@@ -199,8 +212,9 @@ namespace tarvic
 			// shows the records of a prepared batch to the callbacks, tags them (rank counted in
 			// number) and hands the batch over; throws its error (or a callback's) after them
 			void deliver(Batch * const B, uint64_t & number);
-			// checks (when only framed), hashes and splits the framed records of B; stops at
-			// the first record that fails, keeping its error
+			// checks (when only framed), tags (ranksOnCheckers), hashes and splits the framed
+			// records of B and runs the batch forms of the callbacks on them; stops at the first
+			// record that fails, keeping its error
 			void prepare(Batch & B, BamHeader const * header, bool const check, bool const validate) const;
 			void buildShards(Batch & B) const;
 			bool readInto(unsigned int const c, BamAlignment & A);

@@ -48,6 +48,26 @@ void tarvic::alnio::BamInputCallback::operator()(BamAlignment const & A)
 	PGZ->write(A.getName(), n);
 }
 
+void tarvic::alnio::BamInputCallback::prepareBatch(BamAlignment const * R, uint64_t const n, std::vector<char> & out) const
+{
+	out.clear();
+	for (uint64_t i = 0; i < n; ++i)
+	{
+		BamAlignment const & A = R[i];
+		uint32_t const l = A.getLReadName();
+		uint32_t const ln = l ? l - 1 : 0;
+		LengthCode code;
+		tarvic::util::StringSerialisation::serialiseLength(code, ln);
+		out.insert(out.end(), code.data, code.data + code.n);
+		out.insert(out.end(), A.getName(), A.getName() + ln);
+	}
+}
+
+void tarvic::alnio::BamInputCallback::putBatch(char const * p, uint64_t const n)
+{
+	PGZ->write(p, n);
+}
+
 void tarvic::alnio::BamInputCallback::finish()
 {
 	if (!PGZ)

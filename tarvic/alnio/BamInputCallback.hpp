@@ -3,7 +3,8 @@
  * the serialised read name (length code, bytes) of every alignment, in input order, so that the
  * n-th name is that of the alignment of rank n. The file is gzip: a sequence of members of
  * 64 KiB of data each, compressed at a fast level on one background thread (GzipMemberWriter),
- * so the decoding thread only copies the name bytes. Each member records its own size, so that
+ * so the decoding thread only copies the name bytes (with the batch form, the checking workers
+ * serialise the names and the delivering thread appends each batch's bytes at once). Each member records its own size, so that
  * NameInput can inflate several members at once. With compressOnThread false the members are
  * compressed on the calling thread instead (no thread of its own).
  *
@@ -38,6 +39,10 @@ namespace tarvic
 			~BamInputCallback() override;
 
 			void operator()(BamAlignment const & A) override;
+			// the names of a batch serialised on a checking worker, appended here in order
+			bool hasBatchForm() const override { return true; }
+			void prepareBatch(BamAlignment const * R, uint64_t n, std::vector<char> & out) const override;
+			void putBatch(char const * p, uint64_t n) override;
 			void finish();
 		};
 	}

@@ -109,6 +109,59 @@ namespace
 	};
 }
 
+namespace
+{
+	// the batch form of a noting callback: prepareBatch notes the ids of a batch as text, putBatch
+	// takes them in order; a test decoder then puts the rank tags on the checking workers
+	struct NotingBatchCallback : public tarvic::alnio::CollatingBamDecoderAlignmentInputCallback
+	{
+		std::vector<std::string> ids;
+		void operator()(BamAlignment const &) override { ADD_FAILURE() << "a callback with a batch form was called per record"; }
+		bool hasBatchForm() const override { return true; }
+		void prepareBatch(BamAlignment const * R, uint64_t const n, std::vector<char> & out) const override
+		{
+			out.clear();
+			for (uint64_t i = 0; i < n; ++i)
+			{
+				std::string const id = recordId(R[i]) + "\n";
+				out.insert(out.end(), id.begin(), id.end());
+			}
+		}
+		void putBatch(char const * p, uint64_t const n) override
+		{
+			std::string const text(p, n);
+			for (size_t b = 0, e; b < text.size(); b = e + 1)
+			{
+				e = text.find('\n', b);
+				ids.push_back(text.substr(b, e - b));
+			}
+		}
+	};
+
+	// the callbacks a case gives the decoder: one shown per record, one with a batch form, or both
+	struct CallbackSet
+	{
+		NotingCallback record;
+		NotingBatchCallback batch;
+		std::vector<tarvic::alnio::CollatingBamDecoderAlignmentInputCallback *> list;
+		std::vector<std::vector<std::string> const *> seen;
+		explicit CallbackSet(unsigned int const kind)
+		{
+			if (kind != 1)
+			{
+				list.push_back(&record);
+				seen.push_back(&record.ids);
+			}
+			if (kind != 0)
+			{
+				list.push_back(&batch);
+				seen.push_back(&batch.ids);
+			}
+		}
+	};
+	char const * const callbackKinds[] = { "per record", "batch form", "both" };
+}
+
 // Callbacks and rank tags on the reader thread: every callback sees every record once, in
 // order, as the input had it (an old ZR tag included); the records delivered carry their
 // input number as ZR, and the consumer's count is the same as with tags put by the consumer.
@@ -275,11 +328,12 @@ TEST(BackgroundAlignmentDecoder, ShardsAndCheckersDeliverEveryRecordOnce)
 	for (unsigned int const shards : { 1u, 2u, 4u })
 		for (unsigned int const checkers : { 0u, 2u })
 			for (uint64_t const batch : { 1u, 7u, 512u })
+				for (unsigned int const kind : { 0u, 1u, 2u })
 			{
-				SCOPED_TRACE(std::to_string(shards) + " shards, " + std::to_string(checkers) + " checkers, batch " + std::to_string(batch));
+				SCOPED_TRACE(std::to_string(shards) + " shards, " + std::to_string(checkers) + " checkers, batch " + std::to_string(batch) + ", " + callbackKinds[kind]);
 				FramingVectorDecoder inner(input);
-				NotingCallback cb;
-				BackgroundAlignmentDecoder D(inner, { &cb }, true, batch, 3, shards, checkers);
+				CallbackSet cbs(kind);
+				BackgroundAlignmentDecoder D(inner, cbs.list, true, batch, 3, shards, checkers);
 				ASSERT_EQ(D.getNumShards(), shards);
 				std::vector<ShardRead> const R = readShards(D);
 				EXPECT_EQ(inner.isFrameOnly(), checkers > 0);
@@ -304,9 +358,15 @@ TEST(BackgroundAlignmentDecoder, ShardsAndCheckersDeliverEveryRecordOnce)
 				ASSERT_EQ(total, input.size());
 				for (uint64_t i = 0; i < input.size(); ++i)
 					ASSERT_EQ(byRank[i], recordId(input[i])) << i;
-				ASSERT_EQ(cb.ids.size(), input.size());
-				for (uint64_t i = 0; i < input.size(); ++i)
-					ASSERT_EQ(cb.ids[i], recordId(input[i]));
+				for (auto const * ids : cbs.seen)
+				{
+					ASSERT_EQ(ids->size(), input.size());
+					for (uint64_t i = 0; i < input.size(); ++i)
+						ASSERT_EQ((*ids)[i], recordId(input[i]));
+				}
+				// a callback shown records one by one sees them before their rank tag
+				for (int64_t const r : cbs.record.ranks)
+					ASSERT_EQ(r, -1);
 			}
 	FramingVectorDecoder inner(input);
 	EXPECT_THROW(BackgroundAlignmentDecoder(inner, {}, true, 8, 3, 3, 0), tarvic::exception::TarvicException);
@@ -324,11 +384,12 @@ TEST(BackgroundAlignmentDecoder, CheckErrorsAndStopReachEveryShard)
 	for (unsigned int const shards : { 1u, 2u })
 		for (unsigned int const checkers : { 0u, 3u })
 			for (uint64_t const batch : { 1u, 64u, 4096u })
+				for (unsigned int const kind : { 0u, 1u, 2u })
 			{
-				SCOPED_TRACE(std::to_string(shards) + " shards, " + std::to_string(checkers) + " checkers, batch " + std::to_string(batch));
+				SCOPED_TRACE(std::to_string(shards) + " shards, " + std::to_string(checkers) + " checkers, batch " + std::to_string(batch) + ", " + callbackKinds[kind]);
 				FramingVectorDecoder inner(input);
-				NotingCallback cb;
-				BackgroundAlignmentDecoder D(inner, { &cb }, true, batch, 2, shards, checkers);
+				CallbackSet cbs(kind);
+				BackgroundAlignmentDecoder D(inner, cbs.list, true, batch, 2, shards, checkers);
 				std::vector<ShardRead> const R = readShards(D);
 				uint64_t total = 0;
 				for (ShardRead const & S : R)
@@ -339,7 +400,8 @@ TEST(BackgroundAlignmentDecoder, CheckErrorsAndStopReachEveryShard)
 					total += S.ids.size();
 				}
 				EXPECT_EQ(total, bad);
-				EXPECT_EQ(cb.ids.size(), bad);
+				for (auto const * ids : cbs.seen)
+					EXPECT_EQ(ids->size(), bad);
 			}
 
 	std::vector<BamAlignment> const many = makeMates(20000);

@@ -92,6 +92,46 @@ TEST(NameArray, NameFileRoundTripsAndIsGzip)
 	EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
+// The batch form (names serialised per batch, put in order) writes the very bytes that the
+// record-by-record form writes, whatever the batch sizes; empty names included.
+TEST(NameArray, BatchFormWritesTheSameFile)
+{
+	ScratchDir dir;
+	std::vector<BamAlignment> input;
+	for (unsigned int i = 0; i < 5000; ++i)
+		input.push_back(makeRead(i % 97 == 0 ? std::string("*") : "read:" + std::to_string(i * 7919 % 100003) + std::string(i % 40, 'x'), 0x41, static_cast<int32_t>(i)));
+	{
+		tarvic::alnio::BamInputCallback one(dir("one"));
+		for (auto const & A : input)
+			one(A);
+		one.finish();
+	}
+	{
+		tarvic::alnio::BamInputCallback batched(dir("batched"));
+		ASSERT_TRUE(batched.hasBatchForm());
+		std::vector<char> bytes;
+		uint64_t const sizes[] = { 1, 0, 2048, 3, 999 };
+		uint64_t i = 0;
+		for (unsigned int k = 0; i < input.size(); ++k)
+		{
+			uint64_t const n = std::min<uint64_t>(sizes[k % 5], input.size() - i);
+			batched.prepareBatch(input.data() + i, n, bytes);
+			batched.putBatch(bytes.data(), bytes.size());
+			i += n;
+		}
+		batched.finish();
+	}
+	EXPECT_EQ(fileBytes(dir("batched")), fileBytes(dir("one")));
+	tarvic::alnio::NameInput in(dir("batched"));
+	std::string s;
+	for (auto const & A : input)
+	{
+		ASSERT_TRUE(in.get(s));
+		ASSERT_EQ(s, std::string(A.getName()));
+	}
+	EXPECT_FALSE(in.get(s));
+}
+
 TEST(NameArray, ForwardLookupByRank)
 {
 	ScratchDir dir;
