@@ -33,8 +33,10 @@ namespace
 		std::exception_ptr error;
 		double seconds = 0;
 
-		FragmentPass(std::unique_ptr<tarvic::alnio::ReadEndsContainer> rfrags, unsigned int const rmergeWorkers, uint64_t const lines)
-		: frags(std::move(rfrags)), mergeWorkers(rmergeWorkers), metrics(), dups(lines, metrics) {}
+		std::string const fragsFile;
+
+		FragmentPass(std::unique_ptr<tarvic::alnio::ReadEndsContainer> rfrags, unsigned int const rmergeWorkers, uint64_t const lines, std::string const & rfragsFile)
+		: frags(std::move(rfrags)), mergeWorkers(rmergeWorkers), metrics(), dups(lines, metrics), fragsFile(rfragsFile) {}
 
 		void run()
 		{
@@ -49,6 +51,8 @@ namespace
 				std::vector<tarvic::alnio::ReadEnds> group;
 				while (groups.getNextGroup(group))
 					DupMarkBase::markDuplicateFrags(group, dups);
+				// consumed: removed now rather than at exit
+				tarvic::sorting::SortIo::removeFile(fragsFile);
 				seconds = clock.getElapsedSeconds();
 			}
 			catch (...)
@@ -89,6 +93,8 @@ namespace
 			clonegauge::fail("[E] failed to write " + T.optname);
 		optout.reset();
 		tarvic::sorting::SortIo::removeFile(T.optnametmp);
+		tarvic::sorting::SortIo::removeFile(T.bamnames);
+		tarvic::sorting::SortIo::removeFile(T.opt);
 	}
 }
 
@@ -101,7 +107,7 @@ namespace clonegauge
 
 		// The pair groups and the fragment groups read runs of their own, so with a thread to
 		// spare the fragment groups are decided beside the pair groups, else after them.
-		FragmentPass fragments(std::move(R.frags), O.threads.mergeWorkers, R.lines);
+		FragmentPass fragments(std::move(R.frags), O.threads.mergeWorkers, R.lines, T.frags);
 		std::thread fragthread;
 		if (O.threads.concurrentDecisions)
 			fragthread = std::thread([&fragments] { fragments.run(); });
@@ -119,6 +125,7 @@ namespace clonegauge
 				while (pairgroups.getNextGroup(group))
 					DupMarkBase::markDuplicatePairsVector(group, *D.dups, &optmark, &D.distances, O.optminpixeldif);
 			}
+			tarvic::sorting::SortIo::removeFile(T.pairs);
 			if (O.verbose)
 				std::cerr << "done, rate " << (R.paircnt / clocks.rate.getElapsedSeconds()) << std::endl;
 			// only the pair groups find optical duplicates, so this runs while the fragment
