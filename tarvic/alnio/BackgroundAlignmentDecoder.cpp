@@ -214,8 +214,19 @@ namespace tarvic
 				B.error = nullptr;
 				try
 				{
-					while (n < capacity && (more = in.readAlignment(true)))
+					while (n < capacity)
 					{
+						// the buffer the record after this one is read into is the one in R[n]
+						// now (swapped out below); it was last written on a consumer's core, so
+						// its first lines are fetched for writing ahead of the copy
+						if (n + 1 < capacity)
+						{
+							uint8_t const * const next = R[n + 1].data.begin();
+							for (unsigned int l = 0; l < 4; ++l)
+								__builtin_prefetch(next + 64 * l, 1);
+						}
+						if (!(more = in.readAlignment(true)))
+							break;
 						R[n].swap(in.getAlignment());
 						n += 1;
 					}
