@@ -112,6 +112,15 @@ namespace tarvic
 			CircularHashCollatingBamDecoder::OutputBufferEntry const * E = nullptr;
 			while (B.size < B.capacity())
 			{
+				// the slots a few pairs ahead were last written on the consumers' cores: their
+				// first lines are fetched for writing before the copies reach them
+				uint64_t const ahead = B.size + 4;
+				if (ahead < B.capacity())
+					for (unsigned int l = 0; l < 4; ++l)
+					{
+						__builtin_prefetch(B.first[ahead].data.begin() + 64 * l, 1);
+						__builtin_prefetch(B.second[ahead].data.begin() + 64 * l, 1);
+					}
 				if (!(E = D.process()))
 					return false;
 				uint64_t const i = B.size++;
