@@ -53,8 +53,9 @@ namespace tarvic
 				T.concurrentDecisions = true;
 			if (take(1))
 				T.groupThread = true;
-			// one worker for each of the two merges at a time
-			while (T.mergeWorkers < 3 && take(2))
+			// one worker for each of the two merges at a time; a fifth and sixth decoded no
+			// faster than four on 9 M records at 8/8
+			while (T.mergeWorkers < 4 && take(2))
 				T.mergeWorkers += 1;
 
 			// second pass: a serial writer stays serial

@@ -29,3 +29,21 @@ TEST(DupMarkThreads, SecondPassWriters)
 	EXPECT_EQ(one.builders, 0u);
 	EXPECT_FALSE(one.runs.background);
 }
+
+// The decisions' shares: the pair and fragment merges each get the same number of decoding
+// workers (up to four), and with the group thread and the fragment thread they fit the budget.
+TEST(DupMarkThreads, DecisionSharesFitTheBudget)
+{
+	struct Case
+	{
+		uint64_t in, out;
+		unsigned int mergeWorkers;
+	} const cases[] = { { 1, 1, 0 }, { 2, 2, 0 }, { 3, 3, 1 }, { 4, 4, 2 }, { 8, 8, 4 }, { 16, 16, 4 } };
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.in << "/" << c.out);
+		DupMarkThreads const T = DupMarkThreads::fromBudget(c.in, c.out);
+		EXPECT_EQ(T.mergeWorkers, c.mergeWorkers);
+		EXPECT_LE((T.concurrentDecisions ? 1u : 0u) + (T.groupThread ? 1u : 0u) + 2 * T.mergeWorkers, T.helpers);
+	}
+}
