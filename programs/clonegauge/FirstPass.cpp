@@ -99,8 +99,10 @@ namespace
 		{
 			unsigned int const n = (O.threads.collators >= 2 && O.colhashbits >= getMinShardedHashBits() && O.collistsize >= getMinShardedListSize()) ? 2 : 1;
 			unsigned int const hashBits = n > 1 ? O.colhashbits - 1 : O.colhashbits;
+			// batches of 4096 records, 16 of them waiting for the collators: fewer hand-offs
+			// than 2048 by 24, for about 20 MB more held
 			if (O.threads.framingThread)
-				bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, callbacks, true, 2048, 24, n, O.threads.checkers));
+				bgdecoder.reset(new tarvic::alnio::BackgroundAlignmentDecoder(decoder, callbacks, true, 4096, 16, n, O.threads.checkers));
 			for (unsigned int k = 0; k < n; ++k)
 			{
 				tarvic::alnio::BamAlignmentDecoder & source = !bgdecoder ? decoder
@@ -253,10 +255,11 @@ namespace clonegauge
 			mcstr.reset(new tarvic::aio::OutputStreamInstance(T.matecigar));
 
 		{
-			// the pair reader has twice as many batches as the builder stage holds, so that it
-			// always has one to fill while this thread waits for the next; the decoder (with its
-			// input callbacks) runs on the collating threads from here until finish()
-			tarvic::alnio::BackgroundPairReader pairs(collation.collators, 1024, 2 * ReadEndsBatchBuilder::maxJobs + collation.collators.size(), O.threads.collators > 0);
+			// the pair reader has twice as many batches (of 2048 pairs) as the builder stage
+			// holds, so that it always has one to fill while this thread waits for the next; the
+			// decoder (with its input callbacks) runs on the collating threads from here until
+			// finish()
+			tarvic::alnio::BackgroundPairReader pairs(collation.collators, 2048, 2 * ReadEndsBatchBuilder::maxJobs + collation.collators.size(), O.threads.collators > 0);
 			tarvic::alnio::DupTagNumbering tags(O.tagmode, O.tagfield);
 			ReadEndsBatchBuilder::tag_function_type tagNumber;
 			if (tags.getMode() != tarvic::alnio::DupTagNumbering::Mode::none)
