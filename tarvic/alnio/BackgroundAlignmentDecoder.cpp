@@ -216,9 +216,9 @@ namespace tarvic
 				{
 					while (n < capacity)
 					{
-						// the buffer the record after this one is read into is the one in R[n]
-						// now (swapped out below); it was last written on a consumer's core, so
-						// its first lines are fetched for writing ahead of the copy
+						// each read's buffer is swapped with the slot it fills, so the record two
+						// reads from now goes into the buffer now in R[n + 1]; it was last written
+						// on a consumer's core, so its first lines are fetched for writing ahead
 						if (n + 1 < capacity)
 						{
 							uint8_t const * const next = R[n + 1].data.begin();
