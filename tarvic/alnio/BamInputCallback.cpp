@@ -36,31 +36,38 @@ namespace
 		unsigned int n = 0;
 		void put(uint8_t const b) { data[n++] = static_cast<char>(b); }
 	};
+
+	// the serialised read name of A (length code, bytes) to sink.write(p, n)
+	template<typename sink_type>
+	void putName(tarvic::alnio::BamAlignment const & A, sink_type & sink)
+	{
+		uint32_t const l = A.getLReadName();
+		uint32_t const n = l ? l - 1 : 0;
+		LengthCode code;
+		tarvic::util::StringSerialisation::serialiseLength(code, n);
+		sink.write(code.data, code.n);
+		sink.write(A.getName(), n);
+	}
+
+	// appends to a byte vector
+	struct VectorSink
+	{
+		std::vector<char> & out;
+		void write(char const * p, uint64_t const n) { out.insert(out.end(), p, p + n); }
+	};
 }
 
 void tarvic::alnio::BamInputCallback::operator()(BamAlignment const & A)
 {
-	uint32_t const l = A.getLReadName();
-	uint32_t const n = l ? l - 1 : 0;
-	LengthCode code;
-	tarvic::util::StringSerialisation::serialiseLength(code, n);
-	PGZ->write(code.data, code.n);
-	PGZ->write(A.getName(), n);
+	putName(A, *PGZ);
 }
 
 void tarvic::alnio::BamInputCallback::prepareBatch(BamAlignment const * R, uint64_t const n, std::vector<char> & out) const
 {
 	out.clear();
+	VectorSink sink{out};
 	for (uint64_t i = 0; i < n; ++i)
-	{
-		BamAlignment const & A = R[i];
-		uint32_t const l = A.getLReadName();
-		uint32_t const ln = l ? l - 1 : 0;
-		LengthCode code;
-		tarvic::util::StringSerialisation::serialiseLength(code, ln);
-		out.insert(out.end(), code.data, code.data + code.n);
-		out.insert(out.end(), A.getName(), A.getName() + ln);
-	}
+		putName(R[i], sink);
 }
 
 void tarvic::alnio::BamInputCallback::putBatch(char const * p, uint64_t const n)
