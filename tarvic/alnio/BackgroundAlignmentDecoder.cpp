@@ -170,11 +170,6 @@ namespace tarvic
 				// a batch whose batch form fails is not delivered
 				for (unsigned int const k : batchCallbacks)
 					callbacks[k]->putBatch(B->callbackBytes[k].data(), B->callbackBytes[k].size());
-				if (cbs.empty() && !tag)
-				{
-					number += n;
-					i = n;
-				}
 				for (; i < n; ++i)
 				{
 					BamAlignment & A = R[i];
@@ -220,11 +215,7 @@ namespace tarvic
 						// reads from now goes into the buffer now in R[n + 1]; it was last written
 						// on a consumer's core, so its first lines are fetched for writing ahead
 						if (n + 1 < capacity)
-						{
-							uint8_t const * const next = R[n + 1].data.begin();
-							for (unsigned int l = 0; l < 4; ++l)
-								__builtin_prefetch(next + 64 * l, 1);
-						}
+							R[n + 1].prefetchForWrite();
 						if (!(more = in.readAlignment(true)))
 							break;
 						R[n].swap(in.getAlignment());

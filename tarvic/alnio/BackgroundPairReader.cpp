@@ -116,11 +116,10 @@ namespace tarvic
 				// first lines are fetched for writing before the copies reach them
 				uint64_t const ahead = B.size + 4;
 				if (ahead < B.capacity())
-					for (unsigned int l = 0; l < 4; ++l)
-					{
-						__builtin_prefetch(B.first[ahead].data.begin() + 64 * l, 1);
-						__builtin_prefetch(B.second[ahead].data.begin() + 64 * l, 1);
-					}
+				{
+					B.first[ahead].prefetchForWrite();
+					B.second[ahead].prefetchForWrite();
+				}
 				if (!(E = D.process()))
 					return false;
 				uint64_t const i = B.size++;

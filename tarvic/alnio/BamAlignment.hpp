@@ -173,6 +173,14 @@ namespace tarvic
 			uint32_t getNCigar() const { return BamAlignmentDecoderBase::getNCigar(D()); }
 			char const * getName() const { return BamAlignmentDecoderBase::getReadName(D()); }
 
+			// asks for the first 256 bytes of the buffer (a short read's whole record) to be
+			// fetched for writing, ahead of a copy into it; a hint only, it reads nothing
+			void prefetchForWrite() const
+			{
+				for (unsigned int l = 0; l < 4; ++l)
+					__builtin_prefetch(data.begin() + 64 * l, 1);
+			}
+
 			uint64_t getNumPreCigarBytes() const { return BamAlignmentDecoderBase::getNumPreCigarBytes(D()); }
 			uint64_t getNumCigarBytes() const { return BamAlignmentDecoderBase::getNumCigarBytes(D()); }
 			uint64_t getNumPostCigarBytes() const { return recordLength - getNumPreCigarBytes() - getNumCigarBytes(); }
