@@ -41,6 +41,33 @@ namespace
 		} while (fd < 0 && errno == EINTR);
 		return fd;
 	}
+
+	// Writes go through a second open file description of the truncated file, and the one that
+	// truncated it is closed before anything is written. ext4 (with its default auto_da_alloc)
+	// marks a file truncated to zero length and, when the description that truncated it is
+	// closed, starts writing back all of its dirty pages inside that close: for an output of a
+	// gigabyte that rewrites an existing file, about 0.3 s spent in the last close() of the run
+	// that a newly created file does not pay. Closing the truncating description while the file
+	// is still empty clears the mark at no cost; the file, its inode, mode and links are the
+	// ones the truncating open gave. Anything but a regular file (a terminal, a pipe, a device),
+	// or a path that no longer names the same file, keeps the first descriptor.
+	int reopenTruncated(int const fd, char const * name)
+	{
+		struct stat first;
+		if (::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode) || first.st_size != 0)
+			return fd;
+		int const again = openRetry(name, O_WRONLY | O_CLOEXEC, 0);
+		if (again < 0)
+			return fd;
+		struct stat second;
+		if (::fstat(again, &second) != 0 || second.st_dev != first.st_dev || second.st_ino != first.st_ino)
+		{
+			::close(again);
+			return fd;
+		}
+		::close(fd);
+		return again;
+	}
 }
 
 std::shared_ptr<std::ostream> tarvic::aio::PosixFileOutputStreamFactory::constructStream(std::string const & name)
@@ -58,6 +85,8 @@ std::shared_ptr<std::ostream> tarvic::aio::PosixFileOutputStreamFactory::constru
 	else
 	{
 		fd = openRetry(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+		if (fd >= 0)
+			fd = reopenTruncated(fd, name.c_str());
 	}
 
 	if (fd < 0)

@@ -2,7 +2,9 @@
  * PosixFileOutputStreamFactory: the "file" output factory.
  *
  * "-" is standard output (flushed, not closed). Any other name is created or truncated (mode
- * 0666 before the umask). A name registered as a temporary file (TempFileRemovalState) is
+ * 0666 before the umask); a regular file is then written through a second descriptor of the
+ * same file, so that closing it after a rewrite costs what closing a new file does (see the
+ * .cpp). A name registered as a temporary file (TempFileRemovalState) is
  * created exclusively instead: whatever is at that path is unlinked (a symbolic link itself, not
  * its target), then the file is created with O_CREAT|O_EXCL|O_NOFOLLOW and mode 0600, so that a
  * planted link or file can never receive our data.

@@ -7,6 +7,7 @@
 #include <tarvic/util/TempFileRemovalState.hpp>
 #include "TestDir.hpp"
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,97 @@ TEST(StreamsByName, RegisteredTemporaryFileIsCreatedExclusively)
 		out << "user output";
 	}
 	EXPECT_EQ(TestDir::readFile(victim), "user output");
+}
+
+namespace
+{
+	// open descriptors of this process (-1 without /proc)
+	int openDescriptors()
+	{
+		DIR * d = opendir("/proc/self/fd");
+		if (!d)
+			return -1;
+		int n = 0;
+		while (readdir(d))
+			++n;
+		closedir(d);
+		return n;
+	}
+}
+
+// An output that rewrites an existing file is written through a second descriptor of the
+// truncated file: the file must stay the same file (inode, mode, hard links, a link's target)
+// and neither descriptor may leak.
+TEST(StreamsByName, RewritingAnOutputKeepsTheFile)
+{
+	TestDir D;
+	TestDir::writeFile(D("old"), std::string(100000, 'x'));
+	ASSERT_EQ(chmod(D("old").c_str(), 0640), 0);
+	ASSERT_EQ(link(D("old").c_str(), D("hard").c_str()), 0);
+	TestDir::writeFile(D("target"), "old target content");
+	ASSERT_EQ(symlink(D("target").c_str(), D("sym").c_str()), 0);
+	TestDir::writeFile(D("empty"), "");
+
+	struct Case { std::string name, seen; bool existed; };
+	std::vector<Case> const cases = {
+		{D("old"), D("hard"), true},      // rewritten in place: the hard link sees the new bytes
+		{D("sym"), D("target"), true},    // through the user's link: the target is rewritten
+		{D("empty"), D("empty"), true},   // an existing empty file
+		{D("new"), D("new"), false},      // created
+	};
+	for (auto const & c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		struct stat before {};
+		if (c.existed)
+		{
+			ASSERT_EQ(stat(c.seen.c_str(), &before), 0);
+		}
+		int const fds = openDescriptors();
+		{
+			OutputStreamInstance out(c.name);
+			out << "new content";
+			out.flush();
+			ASSERT_TRUE(out.good());
+			// one descriptor for the stream, the truncating one closed
+			if (fds >= 0)
+			{
+				EXPECT_EQ(openDescriptors(), fds + 1);
+			}
+		}
+		if (fds >= 0)
+		{
+			EXPECT_EQ(openDescriptors(), fds);
+		}
+		EXPECT_EQ(TestDir::readFile(c.seen), "new content");
+		if (c.existed)
+		{
+			struct stat after {};
+			ASSERT_EQ(stat(c.seen.c_str(), &after), 0);
+			EXPECT_EQ(after.st_ino, before.st_ino);
+			EXPECT_EQ(after.st_nlink, before.st_nlink);
+			EXPECT_EQ(after.st_mode, before.st_mode);
+		}
+	}
+	struct stat sb {};
+	ASSERT_EQ(lstat(D("sym").c_str(), &sb), 0);
+	EXPECT_TRUE(S_ISLNK(sb.st_mode));
+
+	// a device is written through the descriptor that opened it
+	if (access("/dev/null", W_OK) == 0)
+	{
+		int const fds = openDescriptors();
+		{
+			OutputStreamInstance out("/dev/null");
+			out << "discarded";
+			out.flush();
+			EXPECT_TRUE(out.good());
+		}
+		if (fds >= 0)
+		{
+			EXPECT_EQ(openDescriptors(), fds);
+		}
+	}
 }
 
 TEST(StreamsByName, RenameCopyRemoveRmdir)
