@@ -193,6 +193,7 @@ namespace clonegauge
 		checkOutputsWritable(arginfo);
 
 		O.tmpprefix = arginfo.getUnparsedValue("tmpfile", arginfo.getDefaultTmpFileName());
+		O.output = DupMarkOutputNames::nonEmptyValue(arginfo, "O");
 		O.metrics = DupMarkOutputNames::nonEmptyValue(arginfo, "M");
 
 		O.level = tarvic::alnio::BamBlockWriterBaseFactory::checkCompressionLevel(arginfo.getValue<int>("level", getDefaultLevel()));

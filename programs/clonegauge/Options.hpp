@@ -63,6 +63,8 @@ namespace clonegauge
 		// the tag field of tagmode
 		std::string tagfield;
 		int level = -1;
+		// the output file ("O"), empty for standard output
+		std::string output;
 		// the metrics file, empty for standard error
 		std::string metrics;
 		std::string tmpprefix;

@@ -15,6 +15,7 @@
 #include "FirstPass.hpp"
 #include "MetricsReport.hpp"
 #include "Options.hpp"
+#include "OutputTruncation.hpp"
 
 #include <orvane/KeyValueProgram.hpp>
 #include <orvane/Licensing.hpp>
@@ -40,12 +41,15 @@ namespace
 		TempNames const T(O.tmpprefix);
 
 		FirstPassResult R = firstPass(arginfo, O, T, clocks);
+		// an existing output is emptied on a helper while the decisions leave processors idle
+		OutputTruncation truncation(O.output, O.threads.helpers > 0);
 		Decisions D;
 		decide(R, O, T, clocks, D);
 
 		MetricsReport const report(O.metrics);
 		report.write(arginfo.commandLine, R.metrics, *R.header, D.distances);
 
+		truncation.wait();
 		tarvic::alnio::DupMarkBase::markOptDuplicatesInFile(arginfo, O.verbose, *R.header,
 			static_cast<uint64_t>(R.maxrank < 0 ? 0 : R.maxrank), R.lines, O.mod, *D.dups,
 			T.alignments, O.rewritebam != 0, T.index, getProgId(), orvane::Licensing::getVersion(),
