@@ -1,8 +1,10 @@
 #include "OutputTruncation.hpp"
 
-#include <tarvic/aio/URLObject.hpp>
+#include <tarvic/aio/OutputStreamFactoryContainer.hpp>
+#include <tarvic/aio/PosixFileOutputStreamFactory.hpp>
 
 #include <cerrno>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +15,12 @@ namespace clonegauge
 	{
 		if (name.empty() || name == "-")
 			return std::string();
-		tarvic::aio::URLObject const url(name);
-		if (!url.protocol.empty() && url.protocol != "file")
+		// the file the output streams open for this name: only the file factory's outputs are
+		// files; its part of a "file:" name is the path
+		using tarvic::aio::OutputStreamFactoryContainer;
+		if (!dynamic_cast<tarvic::aio::PosixFileOutputStreamFactory const *>(OutputStreamFactoryContainer::getFactory(name).get()))
 			return std::string();
-		std::string const path = url.protocol.empty() ? name : url.rest;
+		std::string const path = OutputStreamFactoryContainer::getInnerURLPart(name);
 		struct stat st;
 		if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
 			return std::string();
@@ -28,15 +32,22 @@ namespace clonegauge
 		std::string const path = helperToSpare ? truncatablePath(name) : std::string();
 		if (path.empty())
 			return;
-		helper = std::thread([path] {
-			// non-blocking: should the path have become a FIFO since the check, the open fails
-			// at once instead of waiting for a reader
-			int fd;
-			do
-				fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-			while (fd < 0 && errno == EINTR);
-			if (fd >= 0)
-				::close(fd);
-		});
+		try
+		{
+			helper = std::thread([path] {
+				// non-blocking: should the path have become a FIFO since the check, the open
+				// fails at once instead of waiting for a reader
+				int fd;
+				do
+					fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+				while (fd < 0 && errno == EINTR);
+				if (fd >= 0)
+					::close(fd);
+			});
+		}
+		catch (std::system_error const &)
+		{
+			// no thread: the second pass truncates the file when it opens it, as it always does
+		}
 	}
 }

@@ -10,8 +10,9 @@
  *
  * Only a regular file that exists and is not empty is truncated, and only with a helper thread
  * to spare (at 1/1 the run stays on one thread); a file that cannot be opened is left alone
- * here, so that the second pass reports it with its own message. The name may carry the "file:"
- * prefix the stream factories accept; any other protocol is left alone. wait() joins the helper;
+ * here, so that the second pass reports it with its own message. The name is resolved as the
+ * output streams resolve it (OutputStreamFactoryContainer: "file:" prefix, a name without a
+ * known protocol is a file of that name). wait() joins the helper;
  * the destructor waits too. Nothing throws.
  */
 #ifndef CLONEGAUGE_OUTPUTTRUNCATION_HPP

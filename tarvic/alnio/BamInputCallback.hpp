@@ -4,8 +4,8 @@
  * n-th name is that of the alignment of rank n. The file is gzip: a sequence of members of
  * 64 KiB of data each, compressed at a fast level on one background thread (GzipMemberWriter),
  * so the decoding thread only copies the name bytes (with the batch form, the checking workers
- * serialise the names and the delivering thread appends each batch's bytes at once). Each member records its own size, so that
- * NameInput can inflate several members at once. With compressOnThread false the members are
+ * serialise the names and the delivering thread appends each batch's bytes at once). Each
+ * member records its own size, so that NameInput can inflate several members at once. With compressOnThread false the members are
  * compressed on the calling thread instead (no thread of its own).
  *
  * finish() writes the last member and flushes the file; it throws a TarvicException

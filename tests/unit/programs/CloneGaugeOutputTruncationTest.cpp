@@ -47,7 +47,7 @@ TEST(CloneGaugeOutputTruncation, EmptiesOnlyExistingRegularFiles)
 		{D("dir"), "", ""},
 		{"-", "", ""},
 		{"", "", ""},
-		{"abc:" + D("full"), "", ""},               // a protocol no factory serves
+		{"abc:" + D("full"), "", ""},               // no factory for "abc": a file of that name, missing
 	};
 	for (auto const & c : cases)
 	{
