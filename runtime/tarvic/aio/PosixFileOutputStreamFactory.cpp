@@ -116,13 +116,14 @@ void tarvic::aio::PosixFileOutputStreamFactory::rename(std::string const & from,
 	int const in = openRetry(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
 	if (in < 0)
 		throwSystemError("Failed to open file " + from + " for reading", errno);
-	int const out = openRetry(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+	int out = openRetry(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 	if (out < 0)
 	{
 		int const e = errno;
 		::close(in);
 		throwSystemError("Failed to open file " + to + " for writing", e);
 	}
+	out = reopenTruncated(out, to.c_str());
 
 	char buf[64 * 1024];
 	while (true)
